@@ -1,0 +1,75 @@
+// Register access. The views are volatile, so each read and write below
+// reaches the device once, at its width and in the order written.
+#include "device/registers.h"
+
+#include "core/reader_state.h"
+#include "platform/platform.h"
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr size_t REGISTER_BLOCK_SIZE = 65536;
+
+// Byte offsets in the block.
+constexpr uint32_t CLOCK_GATE = 0x808;    // 32-bit, held at CLOCK_GATE_CHANGE during a change
+constexpr uint32_t CLOCK_STATUS = 0x902;  // 16-bit, bit 0 set while the PLL settles
+constexpr uint32_t CPU_PLL = 0x910;       // 16-bit
+constexpr uint32_t INDICATOR = 0x106E;    // 16-bit, the indicator is bit 2
+
+constexpr uint32_t CLOCK_GATE_CHANGE = 0xFF8FFFE7;
+constexpr uint16_t INDICATOR_BIT = 4;
+
+struct clock_row {
+    int32_t mhz;
+    uint16_t pll;
+};
+
+constexpr clock_row CLOCK_TABLE[] = {
+    {50, 0x6503},  {75, 0x4902},  {100, 0x6502}, {125, 0x3C01}, {150, 0x4901},
+    {175, 0x3F04}, {200, 0x4904}, {225, 0x5304}, {250, 0x5D04},
+};
+
+volatile uint16_t& reg16(uint32_t offset) { return reader.device_regs16[offset / 2]; }
+volatile uint32_t& reg32(uint32_t offset) { return reader.device_regs32[offset / 4]; }
+
+}  // namespace
+
+void device_open()
+{
+    reader.device_fd = register_file_open();
+    if (reader.device_fd == -1)
+        return;
+    void* block = mmap(nullptr, REGISTER_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED,
+                       reader.device_fd, REGISTER_BLOCK_OFFSET);
+    if (block == MAP_FAILED)
+        return;
+    reader.device_regs16 = static_cast<volatile uint16_t*>(block);
+    reader.device_regs32 = static_cast<volatile uint32_t*>(block);
+}
+
+void set_cpu_clock(int32_t mhz)
+{
+    const clock_row* row = nullptr;
+    for (const clock_row& r : CLOCK_TABLE)
+        if (r.mhz == mhz)
+            row = &r;
+    if (!row || !reader.device_regs16)
+        return;
+    reg16(CPU_PLL) = row->pll;
+    uint32_t kept = reg32(CLOCK_GATE);
+    reg32(CLOCK_GATE) = CLOCK_GATE_CHANGE;
+    while (reg16(CLOCK_STATUS) & 1) {
+    }
+    reg32(CLOCK_GATE) = kept;
+}
+
+void cpu_clock_fast() { set_cpu_clock(200); }
+void cpu_clock_slow() { set_cpu_clock(50); }
+
+void toggle_indicator()
+{
+    if (!reader.device_regs16)
+        return;
+    reg16(INDICATOR) = static_cast<uint16_t>(reg16(INDICATOR) ^ INDICATOR_BIT);
+}

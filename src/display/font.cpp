@@ -1,0 +1,72 @@
+// Cutting font.bmp into glyphs. Colours are compared after conversion to the
+// screen's format, so two colours that land on one 16-bit value are one.
+#include "display/font.h"
+
+#include "core/reader_state.h"
+
+#include <SDL_image.h>
+#include <cstdlib>
+
+uint32_t surface_pixel(SDL_Surface* surface, int x, int y)
+{
+    const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                     x * surface->format->BytesPerPixel;
+    switch (surface->format->BytesPerPixel) {
+    case 1: return *p;
+    case 2: return *reinterpret_cast<const Uint16*>(p);
+    case 3: return p[0] | p[1] << 8 | p[2] << 16;
+    case 4: return *reinterpret_cast<const Uint32*>(p);
+    default: return 0;
+    }
+}
+
+void load_font()
+{
+    SDL_Surface* image = IMG_Load("font.bmp");
+    if (!image)
+        exit(0);
+    SDL_Surface* font = SDL_ConvertSurface(image, reader.screen->format, SDL_HWSURFACE);
+    SDL_FreeSurface(image);
+    // The pitch is held in 8 bits and row 1 gives the background, so a font
+    // needs 2 to 255 rows; one that cannot be used is no font at all.
+    if (!font || font->h < 2 || font->h > 255 || font->w < 1)
+        exit(0);
+    reader.font_surface = font;
+    SDL_LockSurface(font);
+
+    const uint8_t height = static_cast<uint8_t>(font->h);
+    reader.font_height = height;
+    for (SDL_Rect& rect : reader.glyph_rects)
+        rect = {0, 0, 0, height};
+
+    const uint32_t separator = surface_pixel(font, 0, 0);
+    reader.background_pixel = surface_pixel(font, 0, 1);
+
+    // Each separator column in the top row closes one glyph and opens the
+    // next. Byte 255 is the last that can have one: its closing separator
+    // ends the cutting, the rest of the strip is unused.
+    int code = 33, start = 1;
+    reader.glyph_rects[33].x = 1;
+    bool closed = false;
+    for (int x = 1; x < font->w; x++) {
+        if (surface_pixel(font, x, 0) != separator)
+            continue;
+        reader.glyph_rects[code].w = static_cast<Uint16>(x - start);
+        if (code == 255) {
+            closed = true;
+            break;
+        }
+        code++;
+        start = x + 1;
+        reader.glyph_rects[code].x = static_cast<Sint16>(start);
+    }
+    // The run after the last separator loses its last column; after a final
+    // separator that leaves width -1, held as 65535, which draws and
+    // advances nothing.
+    if (!closed)
+        reader.glyph_rects[code].w = static_cast<Uint16>(font->w - start - 1);
+    reader.glyph_end = static_cast<uint16_t>(code + 1);
+    reader.page_step = static_cast<uint8_t>(height * (238 / height));
+
+    SDL_UnlockSurface(font);
+}

@@ -1,0 +1,108 @@
+// The layout measures with the same byte classes as the renderer: tab 9,
+// space 3, glyph bytes their width + 1, newline ends a paragraph, every
+// other byte is silent. The pen is 16 bits and wraps, as when drawing.
+#include "display/layout.h"
+
+#include "core/reader_state.h"
+#include "display/renderer.h"
+
+namespace {
+
+constexpr uint16_t PEN_START = 2;
+constexpr uint16_t GLYPH_LIMIT = 320;  // a glyph may bring the pen up to 319
+constexpr uint16_t GAP_LIMIT = 318;    // a space or tab up to 318
+constexpr uint16_t LINE_END = 319;     // spare = LINE_END - pen
+constexpr uint32_t LINE_BYTES_MAX = 255;
+
+bool is_glyph(uint8_t c) { return c >= 33 && c < reader.glyph_end; }
+bool is_gap(uint8_t c) { return c == ' ' || c == '\t'; }
+bool is_break(uint8_t c) { return is_gap(c) || c == '-'; }
+
+uint16_t advance(uint8_t c)
+{
+    if (c == ' ')
+        return 3;
+    if (c == '\t')
+        return 9;
+    return is_glyph(c) ? static_cast<uint16_t>(reader.glyph_rects[c].w + 1) : 0;
+}
+
+}  // namespace
+
+void layout_text()
+{
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer);
+    const uint32_t length = reader.text_length;
+    line_entry* line = reader.line_table;
+    uint32_t e = 0, s = 0, i = 0;  // current line, its start, current byte
+    uint16_t pen = PEN_START;
+    uint8_t gaps = 0;
+    line[0].start = 0;
+
+    while (i < length) {
+        const uint8_t c = text[i];
+        const uint16_t grown = static_cast<uint16_t>(pen + advance(c));
+        uint32_t next;  // where line e + 1 starts
+        if (c == '\n') {
+            line[e] = {s, static_cast<uint8_t>(i - s), gaps, 0};
+            next = i + 1;
+        } else if (is_gap(c) && grown > GAP_LIMIT) {
+            // A space or tab that does not fit ends the line and is dropped.
+            line[e] = {s, static_cast<uint8_t>(i - s), gaps, static_cast<uint16_t>(LINE_END - pen)};
+            next = i + 1;
+        } else if (is_glyph(c) && grown >= GLYPH_LIMIT) {
+            if (i == s) {
+                // A glyph too wide for any line stands alone on one.
+                line[e] = {s, 1, 0, 0};
+                next = i + 1;
+            } else {
+                // Break after the line's last space, tab or hyphen, taking
+                // back the advance of every byte after it. The first byte
+                // of a line is never a break point.
+                uint32_t j = i;
+                while (--j != s && !is_break(text[j]))
+                    pen = static_cast<uint16_t>(pen - advance(text[j]));
+                if (j == s) {
+                    // No break point: the overflowing glyph opens the next
+                    // line, and this one is not stretched.
+                    line[e] = {s, static_cast<uint8_t>(i - s), 0, 0};
+                    next = i;
+                } else {
+                    if (is_gap(text[j])) {
+                        pen = static_cast<uint16_t>(pen - advance(text[j]));
+                        gaps--;
+                    }
+                    line[e] = {s, static_cast<uint8_t>(j - s + 1), gaps,
+                               static_cast<uint16_t>(LINE_END - pen)};
+                    next = j + 1;
+                }
+            }
+        } else if (i - s == LINE_BYTES_MAX) {
+            // Silent bytes and empty glyphs could make a line longer than
+            // its 8-bit length: cut it like a word too long for the line.
+            line[e] = {s, static_cast<uint8_t>(LINE_BYTES_MAX), 0, 0};
+            next = i;
+        } else {
+            pen = grown;
+            gaps = static_cast<uint8_t>(gaps + is_gap(c));
+            i++;
+            continue;
+        }
+        // A full table ends the layout; the text beyond it is not shown.
+        if (++e == LINE_TABLE_CAPACITY)
+            break;
+        s = i = next;
+        line[e].start = s;
+        pen = PEN_START;
+        gaps = 0;
+    }
+    if (e < LINE_TABLE_CAPACITY) {
+        line[e] = {s, static_cast<uint8_t>(length - s), gaps, 0};
+        reader.line_count = e + 1;
+    } else {
+        reader.line_count = LINE_TABLE_CAPACITY;
+    }
+
+    draw_view(true);
+    draw_view(true);
+}

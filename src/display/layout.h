@@ -1,0 +1,6 @@
+// Line layout: breaks the whole of text_buffer into display lines that fit
+// the 320-pixel screen, wrapping at spaces, tabs and hyphens, and records
+// how to justify each line. Then draws the text into both video pages.
+#pragma once
+
+void layout_text();

@@ -1,0 +1,28 @@
+// The handheld's own machine: its SDL driver flips two video pages, its
+// controls already are joystick 0, and the register block is physical
+// memory at 0xC0000000.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+
+const off_t REGISTER_BLOCK_OFFSET = 0xC0000000;
+
+SDL_Surface* video_set_mode()
+{
+    return SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+}
+
+void video_flip(SDL_Surface* page)
+{
+    SDL_Flip(page);
+}
+
+int wait_event(SDL_Event* event)
+{
+    return SDL_WaitEvent(event);
+}
+
+int register_file_open()
+{
+    return open("/dev/mem", O_RDWR);
+}

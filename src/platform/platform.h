@@ -1,0 +1,25 @@
+// What the reader needs from the machine beneath SDL: the two-page video
+// screen, the controls as joystick events, and the file that holds the
+// peripheral register block. The handheld has all three; on a PC small
+// stand-ins provide them, so the rest of the reader is the same in both.
+#pragma once
+
+#include <SDL.h>
+#include <sys/types.h>
+
+// Sets the 320 x 240, 16-bit video mode and gives the page to draw on, or
+// null when there is no video mode.
+SDL_Surface* video_set_mode();
+
+// Shows the page just drawn; drawing goes on in the other page, which still
+// holds the picture it showed before.
+void video_flip(SDL_Surface* page);
+
+// Waits for the next event, with the PC's keys and mouse wheel already
+// turned into joystick buttons. 0 when waiting failed.
+int wait_event(SDL_Event* event);
+
+// Opens the file that holds the register block for reading and writing:
+// a descriptor, or -1. The block starts at REGISTER_BLOCK_OFFSET in it.
+int register_file_open();
+extern const off_t REGISTER_BLOCK_OFFSET;

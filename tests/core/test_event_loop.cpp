@@ -1,0 +1,157 @@
+// The event loop: the command table, the axis rule, the gating of buttons
+// 13 and 14 by mode, the quit event, and the clamps of scroll_by.
+#include "core/event_loop.h"
+
+#include "display/layout.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EventLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start_video();
+        reset_reader();
+        load_five_pixel_font();  // font_height 14, page_step 238
+        std::string text;
+        for (int k = 0; k < 100; k++)
+            text += "line\n";
+        set_text(text.substr(0, text.size() - 1));  // 100 lines
+        reader.scroll_y = 0;
+        layout_text();
+        reader.reader_mode = MODE_READING;
+    }
+
+    // Handles the event from scroll_y `from`; true when it redrew.
+    uint32_t after(const SDL_Event& event, uint32_t from, bool* redrew = nullptr)
+    {
+        reader.scroll_y = from;
+        reader.front_buffer_y = 0xDEAD;
+        handle_event(event);
+        if (redrew)
+            *redrew = reader.back_buffer_y == 0xDEAD;
+        return reader.scroll_y;
+    }
+};
+
+SDL_Event button(Uint8 number, Uint8 type = SDL_JOYBUTTONDOWN)
+{
+    SDL_Event event = {};
+    event.jbutton.type = type;
+    event.jbutton.button = number;
+    return event;
+}
+
+SDL_Event axis(Uint8 number, Sint16 value)
+{
+    SDL_Event event = {};
+    event.jaxis.type = SDL_JOYAXISMOTION;
+    event.jaxis.axis = number;
+    event.jaxis.value = value;
+    return event;
+}
+
+TEST_F(EventLoop, CommandTable)
+{
+    const uint32_t middle = 700;
+    const std::pair<int, uint32_t> cases[] = {
+        {0, middle - 14}, {2, middle - 238}, {4, middle + 14}, {6, middle + 238},
+        {1, middle},      {3, middle},       {5, middle},      {7, middle},
+        {12, middle},     {15, middle},      {18, middle},     {255, middle},
+    };
+    for (auto [number, expected] : cases) {
+        bool redrew;
+        EXPECT_EQ(after(button(Uint8(number)), middle, &redrew), expected) << number;
+        EXPECT_EQ(redrew, expected != middle) << number;
+    }
+    // releases do nothing
+    bool redrew;
+    EXPECT_EQ(after(button(4, SDL_JOYBUTTONUP), middle, &redrew), middle);
+    EXPECT_FALSE(redrew);
+}
+
+TEST_F(EventLoop, AxisRule)
+{
+    const uint32_t middle = 700;
+    const std::tuple<int, int, uint32_t> cases[] = {
+        {0, 10000, middle},         {0, -10000, middle},        {1, 10000, middle},
+        {0, 10001, middle + 238},   {0, -10001, middle - 238},  {1, 10001, middle + 14},
+        {1, -10001, middle - 14},   {7, 32767, middle + 14},    {2, -32768, middle - 14},
+        {0, 0, middle},
+    };
+    for (auto [number, value, expected] : cases)
+        EXPECT_EQ(after(axis(Uint8(number), Sint16(value)), middle), expected)
+            << number << " " << value;
+}
+
+TEST_F(EventLoop, ScrollClamps)
+{
+    const uint32_t limit = 14 * 99;
+    ASSERT_EQ(scroll_limit(), limit);
+    const std::tuple<const char*, uint32_t, int, uint32_t> cases[] = {
+        {"line back at 0", 0, 0, 0},
+        {"line back below a line", 5, 0, 0},
+        {"page back near the top", 100, 2, 0},
+        {"page forward near the end", limit - 20, 6, limit},
+        {"line forward at the end", limit, 4, limit},
+        {"beyond the end, line back", limit + 100, 0, limit},
+        {"beyond the end, page back ends below", limit + 100, 2, limit + 100 - 238},
+        {"beyond the end, forward", limit + 100, 4, limit},
+    };
+    for (auto [name, from, number, expected] : cases) {
+        bool redrew;
+        EXPECT_EQ(after(button(Uint8(number)), from, &redrew), expected) << name;
+        EXPECT_TRUE(redrew) << name << ": every command redraws";
+    }
+
+    set_text("one line");
+    layout_text();
+    EXPECT_EQ(scroll_limit(), 0u);
+    for (int number : {0, 2, 4, 6})
+        EXPECT_EQ(after(button(Uint8(number)), 0), 0u) << number;
+}
+
+TEST_F(EventLoop, ButtonsThirteenAndFourteenFollowTheMode)
+{
+    temp_dir dir;
+    write_file(dir / "bookmarks", "");
+    write_file(dir / "only.txt", "text");
+    scoped_cwd in(dir.path);
+    reader.bookmarks_file = fopen("bookmarks", "r+");
+    strcpy(reader.document_name, "doc.txt");
+
+    // reading: 13 does nothing, 14 saves
+    const char* text = reader.text_buffer;
+    handle_event(button(13));
+    EXPECT_EQ(reader.text_buffer, text);
+    EXPECT_EQ(reader.reader_mode, MODE_READING);
+    reader.scroll_y = 42;
+    handle_event(button(14));
+    EXPECT_EQ(read_file(dir / "bookmarks"), "doc.txt/42\n");
+
+    // browsing: 14 does nothing, 13 opens the entry at the top
+    reader.reader_mode = MODE_BROWSING;
+    handle_event(button(14));
+    EXPECT_EQ(read_file(dir / "bookmarks"), "doc.txt/42\n");
+    set_text("only.txt");
+    layout_text();
+    reader.scroll_y = 0;
+    handle_event(button(13));
+    EXPECT_EQ(reader.reader_mode, MODE_READING);
+    EXPECT_STREQ(reader.document_name, "only.txt");
+    EXPECT_STREQ(reader.text_buffer, "text");
+    fclose(reader.bookmarks_file);
+    reader.bookmarks_file = nullptr;
+}
+
+TEST_F(EventLoop, QuitEndsTheProcessWithStatusZero)
+{
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    EXPECT_EXIT(handle_event(quit), ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace

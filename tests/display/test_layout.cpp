@@ -1,0 +1,283 @@
+// Line layout: the worked cases of the layout with a font whose glyphs are
+// all 5 pixels wide, the limits (255 bytes, a full table, a glyph too wide
+// for a line, a wrapping pen), and the line-table rules over many generated
+// texts and fonts.
+#include "display/layout.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+
+namespace {
+
+using line = std::tuple<uint32_t, int, int, int>;  // start, length, gaps, spare
+
+line entry(uint32_t k)
+{
+    const line_entry& e = reader.line_table[k];
+    return {e.start, e.length, e.gaps, e.spare};
+}
+
+std::vector<line> lines_of(const std::string& text)
+{
+    set_text(text);
+    layout_text();
+    std::vector<line> all;
+    for (uint32_t k = 0; k < reader.line_count; k++)
+        all.push_back(entry(k));
+    return all;
+}
+
+std::string words(int count, int letters = 5)
+{
+    std::string text;
+    for (int w = 0; w < count; w++)
+        text += (w ? " " : "") + std::string(size_t(letters), char('a' + w % 26));
+    return text;
+}
+
+// Glyph widths: '!' 0 (advance 1, to reach any pen), the rest 5.
+std::vector<int> mixed_widths()
+{
+    std::vector<int> widths(94, 5);
+    widths[0] = 0;
+    return widths;
+}
+
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start_video();
+        reset_reader();
+        load_five_pixel_font();
+    }
+};
+
+TEST_F(Layout, WorkedCases)
+{
+    const std::string nine = words(9) + " ";  // 54 bytes, pen 299
+    struct {
+        const char* name;
+        std::string text;
+        std::vector<line> expected;
+    } cases[] = {
+        {"one line", "ab cd", {{0, 5, 1, 0}}},
+        {"newline", "abc\n", {{0, 3, 0, 0}, {4, 0, 0, 0}}},
+        {"empty", "", {{0, 0, 0, 0}}},
+        {"break at a space", words(12),
+         {{0, 54, 8, 23}, {54, 17, 2, 0}}},
+        {"no space", std::string(60, 'x'), {{0, 52, 0, 0}, {52, 8, 0, 0}}},
+        {"hyphen ends its line", std::string(50, 'a') + "-bb", {{0, 51, 0, 11}, {51, 2, 0, 0}}},
+        {"the overflowing hyphen is no break point", std::string(52, 'a') + "-a",
+         {{0, 52, 0, 0}, {52, 2, 0, 0}}},
+        {"silent bytes before the overflow take nothing back", nine + "\x01\x80" + "jjjjj",
+         {{0, 54, 8, 23}, {54, 7, 0, 0}}},
+        {"carriage return stays before the newline", "abc\r\ndef",
+         {{0, 4, 0, 0}, {5, 3, 0, 0}}},
+        {"leading spaces are gaps", "  " + words(10), {{0, 56, 10, 17}, {56, 5, 0, 0}}},
+        {"the first byte is never a break point", " " + std::string(60, 'x'),
+         {{0, 53, 0, 0}, {53, 8, 0, 0}}},
+        {"tab", "a\tb", {{0, 3, 1, 0}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lines_of(c.text), c.expected) << c.name;
+}
+
+TEST_F(Layout, SpacesAndTabsAtTheLimit)
+{
+    reset_reader();
+    load_strip(strip_for_widths(mixed_widths()), 14);
+    const std::string x52(52, 'x'), x51(51, 'x');
+    struct {
+        const char* name;
+        std::string text;
+        std::vector<line> expected;
+    } cases[] = {
+        // pen 316: the space ends the line and belongs to none
+        {"space at 316", x52 + "!! y", {{0, 54, 0, 3}, {55, 1, 0, 0}}},
+        // pen 315: taken, pen 318; the next glyph breaks there
+        {"space at 315", x52 + "! y", {{0, 54, 0, 4}, {54, 1, 0, 0}}},
+        {"tab at 310", x51 + "!!\ty", {{0, 53, 0, 9}, {54, 1, 0, 0}}},
+        {"tab at 309", x51 + "!\ty", {{0, 53, 0, 10}, {53, 1, 0, 0}}},
+        {"last byte a space that does not fit", x52 + "!! ", {{0, 54, 0, 3}, {55, 0, 0, 0}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lines_of(c.text), c.expected) << c.name;
+}
+
+TEST_F(Layout, LongRunsAreCutAt255Bytes)
+{
+    reset_reader();
+    load_strip(strip_for_widths(mixed_widths()), 14);
+    // silent bytes, empty glyphs, and a mixture that holds gaps
+    EXPECT_EQ(lines_of(std::string(300, '\x01')), (std::vector<line>{{0, 255, 0, 0}, {255, 45, 0, 0}}));
+    EXPECT_EQ(lines_of(std::string(600, '!')),
+              (std::vector<line>{{0, 255, 0, 0}, {255, 255, 0, 0}, {510, 90, 0, 0}}));
+    std::string mixed;
+    for (int k = 0; k < 100; k++)
+        mixed += "\x01\x01 ";
+    const auto cut = lines_of(mixed);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0], (line{0, 255, 0, 0}));
+    // a newline right after 255 bytes ends the line as usual
+    EXPECT_EQ(lines_of(std::string(255, '\x01') + "\nab"),
+              (std::vector<line>{{0, 255, 0, 0}, {256, 2, 0, 0}}));
+}
+
+TEST_F(Layout, GlyphTooWideForAnyLineStandsAlone)
+{
+    reset_reader();
+    std::vector<int> widths(94, 5);
+    widths[0] = 317;  // '!': 2 + 317 + 1 = 320
+    load_strip(strip_for_widths(widths), 14);
+    EXPECT_EQ(lines_of("a!b"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}}));
+    // closed at once, like a line ended by a newline: the text goes on after it
+    EXPECT_EQ(lines_of("!!"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}}));
+    EXPECT_EQ(lines_of("ab !"), (std::vector<line>{{0, 3, 0, 305}, {3, 1, 0, 0}, {4, 0, 0, 0}}));
+}
+
+TEST_F(Layout, PenWrapsIn16Bits)
+{
+    // Byte 127 follows the final separator: width 65535, advance 0.
+    ASSERT_EQ(reader.glyph_rects[127].w, 65535);
+    EXPECT_EQ(lines_of(std::string(100, '\x7f') + words(2)), (std::vector<line>{{0, 111, 1, 0}}));
+    // A width of 65534 steps the pen back by one pixel; below 0 it wraps
+    // far past the edge.
+    reader.glyph_rects['a'].w = 65534;
+    EXPECT_EQ(lines_of("aa" + std::string(53, 'b')), (std::vector<line>{{0, 55, 0, 0}}));
+    EXPECT_EQ(lines_of("aa" + std::string(54, 'b')),
+              (std::vector<line>{{0, 55, 0, 0}, {55, 1, 0, 0}}));
+    EXPECT_EQ(lines_of("aaa"), (std::vector<line>{{0, 2, 0, 0}, {2, 1, 0, 0}}));
+}
+
+TEST_F(Layout, FullTableEndsTheLayout)
+{
+    const uint16_t glyph_end = reader.glyph_end;
+    const SDL_Rect after = reader.glyph_rects[0];
+    const auto all = lines_of(std::string(LINE_TABLE_CAPACITY + 10, '\n'));
+    EXPECT_EQ(reader.line_count, LINE_TABLE_CAPACITY);
+    EXPECT_EQ(all.back(), (line{LINE_TABLE_CAPACITY - 1, 0, 0, 0}));
+    // what follows the table in the state is untouched
+    EXPECT_EQ(reader.glyph_end, glyph_end);
+    EXPECT_EQ(reader.glyph_rects[0].h, after.h);
+    // a text that needs exactly the whole table keeps its last line
+    lines_of(std::string(LINE_TABLE_CAPACITY - 1, '\n'));
+    EXPECT_EQ(reader.line_count, LINE_TABLE_CAPACITY);
+    EXPECT_EQ(entry(LINE_TABLE_CAPACITY - 1), (line{LINE_TABLE_CAPACITY - 1, 0, 0, 0}));
+}
+
+// --- The line-table rules over generated texts --------------------------
+
+uint16_t advance(uint8_t c)
+{
+    if (c == ' ')
+        return 3;
+    if (c == '\t')
+        return 9;
+    return c >= 33 && c < reader.glyph_end ? uint16_t(reader.glyph_rects[c].w + 1) : 0;
+}
+
+bool is_gap(uint8_t c) { return c == ' ' || c == '\t'; }
+
+// Checks every rule the other parts rely on; returns the first broken one.
+std::string check_table(const std::string& text)
+{
+    const auto byte = [&](uint32_t k) { return uint8_t(text[k]); };
+    const bool has_nul = text.find('\0') != std::string::npos;
+    const uint32_t n = reader.line_count;
+    if (n < 1 || n > LINE_TABLE_CAPACITY)
+        return "line_count";
+    if (reader.line_table[0].start != 0)
+        return "entry 0 start";
+    if (reader.text_buffer[reader.text_length] != '\0')
+        return "NUL after the text";
+    for (uint32_t k = 0; k < n; k++) {
+        const line_entry& e = reader.line_table[k];
+        const uint32_t end = e.start + e.length;
+        if (end > text.size())
+            return "line past the text " + std::to_string(k);
+        uint16_t pen = 2;
+        int gaps_in_line = 0;
+        for (uint32_t b = e.start; b < end; b++) {
+            if (byte(b) == '\n')
+                return "newline inside line " + std::to_string(k);
+            pen = uint16_t(pen + advance(byte(b)));
+            const bool glyph = byte(b) >= 33 && byte(b) < reader.glyph_end;
+            if (glyph && pen >= 320 && e.length != 1)
+                return "glyph past the edge in line " + std::to_string(k);
+            if (is_gap(byte(b))) {
+                gaps_in_line++;
+                if (pen > 318)
+                    return "gap past 318 in line " + std::to_string(k);
+            }
+        }
+        const bool last = k + 1 == n;
+        if (last) {
+            if (n < LINE_TABLE_CAPACITY && (end != text.size() || e.spare != 0))
+                return "last line";
+            continue;
+        }
+        const uint32_t next = reader.line_table[k + 1].start;
+        if (next != end && next != end + 1)
+            return "gap between lines " + std::to_string(k);
+        const bool first_of_paragraph = byte(next - 1) == '\n';
+        if (next == end + 1) {
+            // a skipped byte: a newline, or a gap that did not fit
+            if (byte(end) == '\n') {
+                if (e.spare != 0 || e.gaps != gaps_in_line)
+                    return "paragraph end " + std::to_string(k);
+            } else if (!is_gap(byte(end))) {
+                return "skipped byte " + std::to_string(k);
+            } else if (e.gaps != gaps_in_line || e.spare != uint16_t(319 - pen) ||
+                       uint16_t(pen + advance(byte(end))) <= 318) {
+                return "dropped gap " + std::to_string(k);
+            }
+        } else if (e.gaps != 0) {
+            // broken at its last byte, a space, tab or hyphen
+            const uint8_t last_byte = byte(end - 1);
+            const bool gap = is_gap(last_byte);
+            if (!gap && last_byte != '-')
+                return "justified line not ended by a break byte " + std::to_string(k);
+            const uint16_t natural = gap ? uint16_t(pen - advance(last_byte)) : pen;
+            if (e.gaps != gaps_in_line - gap || e.spare != uint16_t(319 - natural))
+                return "break " + std::to_string(k);
+        }
+        if (!has_nul && (byte(end) == '\n') != first_of_paragraph)
+            return "paragraph rule " + std::to_string(k);
+    }
+    return "";
+}
+
+TEST_F(Layout, GeneratedTextsKeepTheLineTableRules)
+{
+    std::mt19937 random(2026);
+    const char alphabet[] = "abcdefghij      \t\n--!\r\x7f\x80\xff\x01";
+    for (int round = 0; round < 300; round++) {
+        // a new font every few rounds: narrow, wide, empty and huge glyphs
+        if (round % 10 == 0) {
+            reset_reader();
+            std::vector<int> widths(94);
+            for (int& w : widths)
+                w = std::uniform_int_distribution<int>(0, round % 30 == 0 ? 40 : 8)(random);
+            widths[0] = round % 20 == 0 ? 320 : widths[0];
+            load_strip(strip_for_widths(widths), 10);
+            if (round % 40 == 0)
+                reader.glyph_rects['a'].w = 65534;
+        }
+        std::string text(size_t(std::uniform_int_distribution<int>(0, 3000)(random)), ' ');
+        const int spread = std::uniform_int_distribution<int>(4, int(sizeof alphabet) - 1)(random);
+        for (char& c : text)
+            c = alphabet[std::uniform_int_distribution<int>(0, spread - 1)(random)];
+        if (round % 7 == 0)
+            text[text.size() / 2] = '\0';
+        set_text(text);
+        layout_text();
+        ASSERT_EQ(check_table(text), "") << "round " << round;
+    }
+}
+
+}  // namespace

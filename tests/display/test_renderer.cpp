@@ -1,0 +1,192 @@
+// The page renderer: where glyphs land (justification shares, base widths,
+// the empty glyph), what a scroll moves and what it paints, the border rows,
+// and the page positions of the worked trace.
+#include "display/renderer.h"
+
+#include "display/layout.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint16_t POISON = 0x07E0;  // green: neither ink nor background
+
+class Renderer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start_video();
+        reset_reader();
+        load_five_pixel_font();
+    }
+
+    // One hand-made line at the top of the screen, drawn and shown.
+    void show_line(const std::string& text, uint8_t gaps, uint16_t spare)
+    {
+        set_text(text);
+        reader.line_table[0] = {0, uint8_t(text.size()), gaps, spare};
+        reader.line_count = 1;
+        draw_view(true);
+    }
+
+    // The x of every glyph of the top line, from its first ink column.
+    std::vector<int> glyph_columns()
+    {
+        const auto picture = shown_picture();
+        std::vector<int> xs;
+        for (int x = 0; x < 320; x++) {
+            const uint16_t p = picture[size_t(2 * 320 + x)];  // glyph row 1
+            for (int c = 33; c < 127; c++)
+                if (p == ink_colour(c, 0))
+                    xs.push_back(x);
+        }
+        return xs;
+    }
+};
+
+TEST_F(Renderer, JustificationSharesGrowToTheRight)
+{
+    struct {
+        const char* name;
+        std::string text;
+        uint8_t gaps;
+        uint16_t spare;
+        std::vector<int> xs;
+    } cases[] = {
+        {"two gaps share 5", "ab cd ef", 2, 5, {2, 8, 19, 25, 37, 43}},
+        {"23 over 8: 2, 3, 3, ...", "a a a a a a a a a", 8, 23,
+         {2, 13, 25, 37, 49, 61, 73, 85, 97}},
+        {"tabs stretch from 9", "a\tb\tc", 2, 4, {2, 19, 36}},
+        {"spare 0 keeps base widths", "a b\tc", 2, 0, {2, 11, 23}},
+        {"gaps 0 keeps base widths", "a b c", 0, 30, {2, 11, 20}},
+        {"gaps beyond the count keep base width", "a b c", 1, 10, {2, 21, 30}},
+        {"silent bytes draw and move nothing", "a\x01\x80\rb", 0, 0, {2, 8}},
+        {"the empty glyph moves nothing", "a\x7f\x7f" "b", 0, 0, {2, 8}},
+    };
+    for (const auto& c : cases) {
+        show_line(c.text, c.gaps, c.spare);
+        EXPECT_EQ(glyph_columns(), c.xs) << c.name;
+    }
+}
+
+TEST_F(Renderer, GlyphsAreCopiedWholeAndBordersCleared)
+{
+    show_line("a", 0, 0);
+    const auto picture = shown_picture();
+    // rows 1..14 hold the glyph's rows 0..13; row 1 is its marker row
+    for (int row = 0; row < 14; row++)
+        for (int col = 0; col < 5; col++)
+            EXPECT_EQ(picture[size_t((row + 1) * 320 + 2 + col)],
+                      row == 0 ? BACKGROUND_565 : ink_colour('a', col));
+    EXPECT_EQ(picture[size_t(2 * 320 + 7)], BACKGROUND_565);  // the separator is not drawn
+    for (int x = 0; x < 320; x++) {
+        EXPECT_EQ(picture[size_t(x)], BACKGROUND_565);
+        EXPECT_EQ(picture[size_t(239 * 320 + x)], BACKGROUND_565);
+    }
+}
+
+std::string numbered_lines(int count)
+{
+    std::string text;
+    for (int k = 0; k < count; k++)
+        text += std::string(size_t(k % 40 + 1), char('!' + k % 90)) + "\n";
+    return text;
+}
+
+void poison_drawing_row(int row)
+{
+    SDL_Rect r = {0, Sint16(row), 320, 1};
+    SDL_FillRect(reader.screen, &r, POISON);
+}
+
+bool row_is(const std::vector<uint16_t>& picture, int row, uint16_t colour)
+{
+    for (int x = 0; x < 320; x++)
+        if (picture[size_t(row * 320 + x)] != colour)
+            return false;
+    return true;
+}
+
+TEST_F(Renderer, WorkedTraceMovesAndPaintsOnlyTheBand)
+{
+    set_text(numbered_lines(100));
+    reader.scroll_y = 0;
+    layout_text();
+    EXPECT_EQ(reader.back_buffer_y, 0u);
+    EXPECT_EQ(reader.front_buffer_y, 0u);
+
+    // One line down: the page moves up 14 rows, rows 226..239 are the band.
+    poison_drawing_row(100);
+    poison_drawing_row(230);
+    reader.scroll_y = 14;
+    draw_view(false);
+    auto picture = shown_picture();
+    EXPECT_TRUE(row_is(picture, 86, POISON)) << "moved, not repainted";
+    EXPECT_FALSE(row_is(picture, 230 - 14, POISON));
+    EXPECT_FALSE(row_is(picture, 230, POISON)) << "the band is painted";
+    EXPECT_EQ(reader.back_buffer_y, 0u);
+    EXPECT_EQ(reader.front_buffer_y, 14u);
+
+    // One more: this page still shows 0, so it moves up 28 rows.
+    poison_drawing_row(50);
+    reader.scroll_y = 28;
+    draw_view(false);
+    picture = shown_picture();
+    EXPECT_TRUE(row_is(picture, 22, POISON));
+    EXPECT_EQ(reader.back_buffer_y, 14u);
+    EXPECT_EQ(reader.front_buffer_y, 28u);
+
+    // Back one line: this page already shows 14, so nothing is drawn.
+    poison_drawing_row(120);
+    reader.scroll_y = 14;
+    draw_view(false);
+    picture = shown_picture();
+    EXPECT_TRUE(row_is(picture, 120, POISON)) << "only the flip";
+    EXPECT_EQ(reader.back_buffer_y, 28u);
+    EXPECT_EQ(reader.front_buffer_y, 14u);
+}
+
+TEST_F(Renderer, MovesDownAndRedrawsWholeBeyondAScreen)
+{
+    set_text(numbered_lines(200));
+    reader.scroll_y = 476;
+    layout_text();
+
+    // Back one line: down by 14, band rows 0..13.
+    poison_drawing_row(100);
+    poison_drawing_row(5);
+    reader.scroll_y = 462;
+    draw_view(false);
+    auto picture = shown_picture();
+    EXPECT_TRUE(row_is(picture, 114, POISON));
+    EXPECT_FALSE(row_is(picture, 5, POISON));
+
+    // Two pages on: d = -476 for this page, a full redraw.
+    poison_drawing_row(100);
+    reader.scroll_y = 952;
+    draw_view(false);
+    picture = shown_picture();
+    for (int row = 0; row < 240; row++)
+        EXPECT_FALSE(row_is(picture, row, POISON)) << row;
+}
+
+TEST_F(Renderer, PositionsBeyondTheTextAndBetweenLines)
+{
+    set_text(numbered_lines(30));
+    reader.scroll_y = 30 * 14;  // a stale bookmark: past the last line
+    layout_text();
+    auto picture = shown_picture();
+    for (int row = 0; row < 240; row++)
+        ASSERT_TRUE(row_is(picture, row, BACKGROUND_565)) << row;
+
+    // 5 rows into line 0: its glyph row 5 is at screen row 0 -> cleared;
+    // glyph row 6 shows at screen row 1.
+    reader.scroll_y = 5;
+    layout_text();
+    picture = shown_picture();
+    EXPECT_TRUE(row_is(picture, 0, BACKGROUND_565));
+    EXPECT_EQ(picture[size_t(1 * 320 + 2)], ink_colour('!', 0));
+}
+
+}  // namespace

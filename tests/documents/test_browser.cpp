@@ -1,0 +1,176 @@
+// The directory browser: what a listing holds and in which order, its
+// growth past 1 MiB and the empty reading, and which entry a selection
+// picks and what it does with it.
+#include "documents/browser.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+class Browser : public ::testing::Test {
+protected:
+    temp_dir dir;
+
+    void SetUp() override
+    {
+        start_video();
+        reset_reader();
+        load_five_pixel_font();
+    }
+
+    std::string listing() { return std::string(reader.text_buffer, reader.text_length); }
+};
+
+// The listing as the directory reading delivers the names.
+std::string expected_listing(const std::string& path)
+{
+    std::string dirs, files;
+    DIR* d = opendir(path.c_str());
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        struct stat st;
+        const bool is_dir = stat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (is_dir)
+            dirs += name + "/\n";
+        else if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+            files += name + "\n";
+    }
+    closedir(d);
+    const std::string all = dirs + files;
+    return all.substr(0, all.size() - 1);
+}
+
+TEST_F(Browser, DirectoriesFirstThenTxtFiles)
+{
+    for (const char* d : {"sub", "old.txt", "zz"})
+        mkdir((dir / d).c_str(), 0755);
+    for (const char* f : {"a.txt", "notes.TXT", ".txt", "b.md", "txt", "x.txt", ".hidden.txt"})
+        write_file(dir / f, "");
+    symlink("sub", (dir / "link").c_str());
+    symlink("missing", (dir / "dangling.txt").c_str());
+    scoped_cwd in(dir.path);
+    list_directory();
+    const std::string got = listing();
+    EXPECT_EQ(got, expected_listing(dir.path));
+    EXPECT_NE(got.find("link/\n"), std::string::npos) << "a link to a directory is one";
+    EXPECT_NE(got.find("old.txt/"), std::string::npos);
+    EXPECT_EQ(got.find("old.txt\n"), std::string::npos) << "listed once, as a directory";
+    EXPECT_EQ(got.find("notes.TXT"), std::string::npos);
+    EXPECT_EQ(got.find("b.md"), std::string::npos);
+    EXPECT_NE(got.find("dangling.txt"), std::string::npos);
+    EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
+    EXPECT_EQ(reader.reader_mode, MODE_BROWSING);
+    EXPECT_EQ(reader.scroll_y, 0u);
+    EXPECT_GE(reader.line_count, 13u);
+}
+
+TEST_F(Browser, OnlyDotAndDotDot)
+{
+    scoped_cwd in(dir.path);
+    list_directory();
+    EXPECT_EQ(reader.text_length, 6u);
+    EXPECT_TRUE(listing() == "./\n../" || listing() == "../\n./") << listing();
+    EXPECT_EQ(reader.line_count, 2u);
+}
+
+TEST_F(Browser, ListingLargerThanTheBlockIsListedWhole)
+{
+    const std::string stem(240, 'n');
+    for (int k = 0; k < 5000; k++)
+        write_file(dir / (stem + std::to_string(k) + ".txt"), "");
+    scoped_cwd in(dir.path);
+    list_directory();
+    EXPECT_GT(reader.text_length, 1048576u);
+    EXPECT_EQ(listing(), expected_listing(dir.path));
+}
+
+TEST_F(Browser, ADirectoryReadingWithNoEntryGivesAnEmptyListing)
+{
+    mkdir((dir / "gone").c_str(), 0755);
+    scoped_cwd in(dir / "gone");
+    rmdir((dir / "gone").c_str());
+    list_directory();
+    EXPECT_EQ(reader.text_length, 0u);
+    EXPECT_EQ(reader.text_buffer[0], '\0');
+    EXPECT_EQ(reader.line_count, 1u);
+    EXPECT_EQ(reader.reader_mode, MODE_BROWSING);
+}
+
+// The display line that starts the listing entry `entry`, and how many
+// display lines the entry takes.
+std::pair<uint32_t, uint32_t> lines_of_entry(const std::string& entry)
+{
+    const std::string text = "\n" + std::string(reader.text_buffer, reader.text_length) + "\n";
+    const size_t found = text.find("\n" + entry + "\n");
+    EXPECT_NE(found, std::string::npos) << entry;
+    const uint32_t at = uint32_t(found);
+    uint32_t first = 0;
+    while (first + 1 < reader.line_count && reader.line_table[first].start != at)
+        first++;
+    uint32_t last = first;
+    while (last + 1 < reader.line_count && reader.line_table[last + 1].start < at + entry.size())
+        last++;
+    return {first, last - first + 1};
+}
+
+TEST_F(Browser, SelectionPicksTheWholeWrappedEntry)
+{
+    const std::string name = std::string(120, 'w') + ".txt";
+    write_file(dir / name, "the long one");
+    write_file(dir / "short.txt", "short");
+    scoped_cwd in(dir.path);
+    list_directory();
+    const auto [first, count] = lines_of_entry(name);
+    ASSERT_EQ(count, 3u);
+    for (uint32_t line = first; line < first + count; line++) {
+        list_directory();
+        reader.scroll_y = line * reader.font_height;
+        open_selected_entry();
+        EXPECT_EQ(reader.reader_mode, MODE_READING) << line;
+        EXPECT_EQ(reader.document_name, name) << line;
+        EXPECT_STREQ(reader.text_buffer, "the long one") << line;
+    }
+}
+
+TEST_F(Browser, SelectingDirectoriesChangesTheWorkingDirectory)
+{
+    mkdir((dir / "inner").c_str(), 0755);
+    scoped_cwd in(dir.path);
+    auto select = [](const std::string& entry) {
+        list_directory();
+        reader.scroll_y = lines_of_entry(entry).first * reader.font_height;
+        open_selected_entry();
+    };
+    auto cwd = [] {
+        char path[4096];
+        return std::string(getcwd(path, sizeof path));
+    };
+    select("inner/");
+    EXPECT_EQ(cwd(), dir / "inner");
+    EXPECT_EQ(reader.reader_mode, MODE_BROWSING);
+    EXPECT_EQ(reader.scroll_y, 0u);
+    select("./");
+    EXPECT_EQ(cwd(), dir / "inner");
+    select("../");
+    EXPECT_EQ(cwd(), dir.path);
+    ASSERT_EQ(chdir("/"), 0);
+    select("../");
+    EXPECT_EQ(cwd(), "/") << "the root's parent is the root";
+}
+
+TEST_F(Browser, SelectingARemovedFileEndsTheProcessQuietly)
+{
+    write_file(dir / "gone.txt", "");
+    scoped_cwd in(dir.path);
+    list_directory();
+    unlink("gone.txt");
+    reader.scroll_y = lines_of_entry("gone.txt").first * reader.font_height;
+    EXPECT_EXIT(open_selected_entry(), ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace

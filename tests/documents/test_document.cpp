@@ -1,0 +1,179 @@
+// Document loading: the bytes taken unchanged, the bookmark key, a stale
+// bookmark, streams that cannot seek, the bound on endless ones, the clock
+// around a load, and the loads that end the process.
+#include "documents/document.h"
+
+#include "core/event_loop.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+class Document : public ::testing::Test {
+protected:
+    temp_dir dir;
+
+    void SetUp() override
+    {
+        start_video();
+        reset_reader();
+        load_five_pixel_font();
+    }
+    void TearDown() override
+    {
+        if (reader.bookmarks_file)
+            fclose(reader.bookmarks_file);
+        reader.bookmarks_file = nullptr;
+    }
+
+    std::string shown() { return std::string(reader.text_buffer, reader.text_length); }
+};
+
+TEST_F(Document, BytesAreTakenUnchanged)
+{
+    const std::string contents[] = {
+        std::string("a\0b\0\0c", 6),
+        "line one\r\nline two\r\n",
+        std::string("\xff\x80\x01\t\n", 5),
+    };
+    for (const std::string& bytes : contents) {
+        write_file(dir / "doc.txt", bytes);
+        open_document((dir / "doc.txt").c_str());
+        EXPECT_EQ(shown(), bytes);
+        EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
+        EXPECT_EQ(reader.reader_mode, MODE_READING);
+    }
+}
+
+TEST_F(Document, EmptyFile)
+{
+    write_file(dir / "empty.txt", "");
+    open_document((dir / "empty.txt").c_str());
+    EXPECT_EQ(reader.text_length, 0u);
+    EXPECT_EQ(reader.text_buffer[0], '\0');
+    EXPECT_EQ(reader.line_count, 1u);
+    EXPECT_EQ(reader.line_table[0].length, 0);
+    EXPECT_EQ(reader.reader_mode, MODE_READING);
+}
+
+TEST_F(Document, NameIsTheFinalComponent)
+{
+    mkdir((dir / "books").c_str(), 0755);
+    write_file(dir / "books/novel.txt", "n");
+    write_file(dir / "books\\novel.txt", "b");  // one name holding a backslash
+    write_file(dir / "novel.txt", "p");
+    scoped_cwd in(dir.path);
+    const std::pair<const char*, const char*> cases[] = {
+        {"books/novel.txt", "n"}, {"books\\novel.txt", "b"}, {"novel.txt", "p"},
+        {"./books/../novel.txt", "p"}};
+    for (auto [path, text] : cases) {
+        open_document(path);
+        EXPECT_STREQ(reader.document_name, "novel.txt") << path;
+        EXPECT_EQ(shown(), text) << path;
+    }
+}
+
+TEST_F(Document, OpensAtTheBookmarkEvenPastTheEnd)
+{
+    write_file(dir / "bookmarks", "doc.txt/28\nshort.txt/99999\n");
+    write_file(dir / "doc.txt", "1\n2\n3\n4\n5");
+    mkdir((dir / "other").c_str(), 0755);
+    write_file(dir / "other/doc.txt", "a\nb\nc\nd");
+    write_file(dir / "short.txt", "1\n2\n3");
+    reader.bookmarks_file = fopen((dir / "bookmarks").c_str(), "r+");
+
+    open_document((dir / "doc.txt").c_str());
+    EXPECT_EQ(reader.scroll_y, 28u);
+    open_document((dir / "other/doc.txt").c_str());
+    EXPECT_EQ(reader.scroll_y, 28u) << "same name, same bookmark";
+
+    open_document((dir / "short.txt").c_str());
+    EXPECT_EQ(reader.scroll_y, 99999u) << "not clamped";
+    scroll_by(-14);
+    EXPECT_EQ(reader.scroll_y, scroll_limit());
+    EXPECT_EQ(reader.scroll_y, 28u);
+
+    fclose(reader.bookmarks_file);
+    reader.bookmarks_file = nullptr;
+    open_document((dir / "doc.txt").c_str());
+    EXPECT_EQ(reader.scroll_y, 0u) << "no bookmarks file";
+}
+
+TEST_F(Document, StreamsThatCannotSeekAreReadToTheirEnd)
+{
+    std::string big(300000, 'x');
+    for (size_t k = 0; k < big.size(); k += 61)
+        big[k] = '\n';
+    // a pipe
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (size_t k = 0; k < big.size(); k += 4096)
+            if (write(ends[1], big.data() + k, std::min<size_t>(4096, big.size() - k)) < 0)
+                break;
+        close(ends[1]);
+    });
+    open_document(("/dev/fd/" + std::to_string(ends[0])).c_str());
+    writer.join();
+    close(ends[0]);
+    EXPECT_EQ(shown(), big);
+    EXPECT_STREQ(reader.document_name, std::to_string(ends[0]).c_str());
+
+    // a FIFO
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread fifo_writer([&] { write_file(fifo, "through a fifo"); });
+    open_document(fifo.c_str());
+    fifo_writer.join();
+    EXPECT_EQ(shown(), "through a fifo");
+}
+
+TEST_F(Document, EndlessStreamStopsAtWhatTheTableCouldShow)
+{
+    open_document("/dev/zero");
+    EXPECT_EQ(reader.text_length, LINE_TABLE_CAPACITY * 256u);
+    EXPECT_EQ(reader.line_count, LINE_TABLE_CAPACITY);
+    EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
+}
+
+TEST_F(Document, ClockIsRaisedForTheLoadOnly)
+{
+    std::vector<uint16_t> block(32768, 0);
+    reader.device_regs16 = block.data();
+    reader.device_regs32 = reinterpret_cast<uint32_t*>(block.data());
+    block[0x808 / 2] = 0x1234;
+    // a FIFO holds the load at its open, while the clock is up
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const volatile uint16_t* pll = &block[0x910 / 2];
+    uint16_t during = 0;
+    std::thread writer([&] {
+        // the first value written, while the file is not yet open
+        while ((during = *pll) == 0)
+            usleep(100);
+        write_file(fifo, "slowly");
+    });
+    open_document(fifo.c_str());
+    writer.join();
+    EXPECT_EQ(during, 0x4904);
+    EXPECT_EQ(block[0x910 / 2], 0x6503);
+    EXPECT_EQ(block[0x808 / 2], 0x1234);
+    reset_reader();
+}
+
+TEST_F(Document, WhatCannotBeOpenedEndsTheProcessQuietly)
+{
+    EXPECT_EXIT(open_document((dir / "missing.txt").c_str()), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(open_document(dir.path.c_str()), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(open_document((dir.path + "/").c_str()), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(open_document((dir.path + "/" + std::string(300, 'n')).c_str()),
+                ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(open_document(""), ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
