@@ -29,8 +29,10 @@ void load_font()
     SDL_FreeSurface(image);
     // The pitch is held in 8 bits and row 1 gives the background, so a font
     // needs 2 to 255 rows; one that cannot be used is no font at all.
-    if (!font || font->h < 2 || font->h > 255 || font->w < 1)
+    if (!font || font->h < 2 || font->h > 255 || font->w < 1) {
+        SDL_FreeSurface(font);
         exit(0);
+    }
     reader.font_surface = font;
     SDL_LockSurface(font);
 

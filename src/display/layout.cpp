@@ -48,34 +48,31 @@ void layout_text()
             next = i + 1;
         } else if (is_gap(c) && grown > GAP_LIMIT) {
             // A space or tab that does not fit ends the line and is dropped.
-            line[e] = {s, static_cast<uint8_t>(i - s), gaps, static_cast<uint16_t>(LINE_END - pen)};
+            // Only a glyph too wide for any line leaves the pen past the end.
+            line[e] = {s, static_cast<uint8_t>(i - s), gaps,
+                       static_cast<uint16_t>(pen > LINE_END ? 0 : LINE_END - pen)};
             next = i + 1;
-        } else if (is_glyph(c) && grown >= GLYPH_LIMIT) {
-            if (i == s) {
-                // A glyph too wide for any line stands alone on one.
-                line[e] = {s, 1, 0, 0};
-                next = i + 1;
+        } else if (is_glyph(c) && grown >= GLYPH_LIMIT && i != s) {
+            // Break after the line's last space, tab or hyphen, taking back
+            // the advance of every byte after it. The first byte of a line
+            // is never a break point. (A glyph too wide for any line is
+            // taken at the start of one and stands alone there.)
+            uint32_t j = i;
+            while (--j != s && !is_break(text[j]))
+                pen = static_cast<uint16_t>(pen - advance(text[j]));
+            if (j == s) {
+                // No break point: the overflowing glyph opens the next line,
+                // and this one is not stretched.
+                line[e] = {s, static_cast<uint8_t>(i - s), 0, 0};
+                next = i;
             } else {
-                // Break after the line's last space, tab or hyphen, taking
-                // back the advance of every byte after it. The first byte
-                // of a line is never a break point.
-                uint32_t j = i;
-                while (--j != s && !is_break(text[j]))
+                if (is_gap(text[j])) {
                     pen = static_cast<uint16_t>(pen - advance(text[j]));
-                if (j == s) {
-                    // No break point: the overflowing glyph opens the next
-                    // line, and this one is not stretched.
-                    line[e] = {s, static_cast<uint8_t>(i - s), 0, 0};
-                    next = i;
-                } else {
-                    if (is_gap(text[j])) {
-                        pen = static_cast<uint16_t>(pen - advance(text[j]));
-                        gaps--;
-                    }
-                    line[e] = {s, static_cast<uint8_t>(j - s + 1), gaps,
-                               static_cast<uint16_t>(LINE_END - pen)};
-                    next = j + 1;
+                    gaps--;
                 }
+                line[e] = {s, static_cast<uint8_t>(j - s + 1), gaps,
+                           static_cast<uint16_t>(LINE_END - pen)};
+                next = j + 1;
             }
         } else if (i - s == LINE_BYTES_MAX) {
             // Silent bytes and empty glyphs could make a line longer than

@@ -2,7 +2,9 @@
 // newlines too), "/", a decimal number of at most 32 bits, which may follow
 // white space and a sign as "%u" allows, and then any white space, which is
 // skipped before the next name. A record that breaks these rules matches
-// nothing; reading goes on after the bytes it took, so every scan ends.
+// nothing; one without a number is left at the next line, any other after
+// the bytes it took. Every record takes at least its "/", so every scan
+// ends.
 #include "documents/bookmarks.h"
 
 #include "core/reader_state.h"
@@ -48,7 +50,9 @@ uint32_t find_bookmark(const char* name)
         if (c == EOF)
             break;
         // The position; a "-" wraps it modulo 2^32, as "%d" wrote it.
-        c = skip_space(f);
+        bool new_line = false;
+        for (c = getc(f); c != EOF && isspace(c); c = getc(f))
+            new_line |= c == '\n';
         const bool negative = c == '-';
         if (c == '+' || c == '-')
             c = getc(f);
@@ -62,7 +66,12 @@ uint32_t find_bookmark(const char* name)
                 value = UINT32_MAX;
             }
         }
-        if (isspace(c))
+        if (!digits) {
+            // No number: the scan goes on at the next line.
+            while (!new_line && c != EOF && c != '\n')
+                c = getc(f);
+        }
+        if (c != EOF && isspace(c))
             c = skip_space(f);
         if (digits && fits && length > 0 && length <= NAME_MAX_BYTES && length == name_length &&
             memcmp(record, name, length) == 0)

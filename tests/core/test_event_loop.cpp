@@ -25,10 +25,12 @@ protected:
         reader.reader_mode = MODE_READING;
     }
 
-    // Handles the event from scroll_y `from`; true when it redrew.
+    // Handles the event from scroll_y `from`; redrew tells whether the
+    // renderer ran (it hands the front position on to the back).
     uint32_t after(const SDL_Event& event, uint32_t from, bool* redrew = nullptr)
     {
         reader.scroll_y = from;
+        reader.back_buffer_y = from;
         reader.front_buffer_y = 0xDEAD;
         handle_event(event);
         if (redrew)

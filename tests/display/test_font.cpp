@@ -59,7 +59,7 @@ TEST_F(Font, MarkerRowCases)
         {"||", 35, {{1, 0}, {2, 65535}}},        // adjacent separators: width 0
         {"|", 34, {{1, 65535}}},                // one column wide
         {"|......", 34, {{1, 5}}},              // no other separator: W - 2
-        {"|..~...|", 35, {{1, 2}, {4, 3}}},     // converts to the separator
+        {"|..~...|", 36, {{1, 2}, {4, 3}, {8, 65535}}},  // converts to the separator
         {"|.||.|", 37, {{1, 1}, {3, 0}, {4, 1}}},
     };
     for (const auto& c : cases) {

@@ -135,9 +135,13 @@ TEST_F(Layout, GlyphTooWideForAnyLineStandsAlone)
     widths[0] = 317;  // '!': 2 + 317 + 1 = 320
     load_strip(strip_for_widths(widths), 14);
     EXPECT_EQ(lines_of("a!b"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}}));
-    // closed at once, like a line ended by a newline: the text goes on after it
-    EXPECT_EQ(lines_of("!!"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}}));
-    EXPECT_EQ(lines_of("ab !"), (std::vector<line>{{0, 3, 0, 305}, {3, 1, 0, 0}, {4, 0, 0, 0}}));
+    EXPECT_EQ(lines_of("!!"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}}));
+    EXPECT_EQ(lines_of("ab !"), (std::vector<line>{{0, 3, 0, 305}, {3, 1, 0, 0}}));
+    // what follows it on its line: a newline ends the paragraph as usual, a
+    // space is dropped with nothing to spread, silent bytes stay
+    EXPECT_EQ(lines_of("!\nab"), (std::vector<line>{{0, 1, 0, 0}, {2, 2, 0, 0}}));
+    EXPECT_EQ(lines_of("! ab"), (std::vector<line>{{0, 1, 0, 0}, {2, 2, 0, 0}}));
+    EXPECT_EQ(lines_of("!\r\x01-"), (std::vector<line>{{0, 3, 0, 0}, {3, 1, 0, 0}}));
 }
 
 TEST_F(Layout, PenWrapsIn16Bits)
@@ -207,7 +211,7 @@ std::string check_table(const std::string& text)
                 return "newline inside line " + std::to_string(k);
             pen = uint16_t(pen + advance(byte(b)));
             const bool glyph = byte(b) >= 33 && byte(b) < reader.glyph_end;
-            if (glyph && pen >= 320 && e.length != 1)
+            if (glyph && pen >= 320 && b != e.start)
                 return "glyph past the edge in line " + std::to_string(k);
             if (is_gap(byte(b))) {
                 gaps_in_line++;
@@ -232,7 +236,7 @@ std::string check_table(const std::string& text)
                     return "paragraph end " + std::to_string(k);
             } else if (!is_gap(byte(end))) {
                 return "skipped byte " + std::to_string(k);
-            } else if (e.gaps != gaps_in_line || e.spare != uint16_t(319 - pen) ||
+            } else if (e.gaps != gaps_in_line || e.spare != (pen > 319 ? 0 : 319 - pen) ||
                        uint16_t(pen + advance(byte(end))) <= 318) {
                 return "dropped gap " + std::to_string(k);
             }
@@ -247,7 +251,9 @@ std::string check_table(const std::string& text)
                 return "break " + std::to_string(k);
         }
         if (!has_nul && (byte(end) == '\n') != first_of_paragraph)
-            return "paragraph rule " + std::to_string(k);
+            return "paragraph rule " + std::to_string(k) + " start " + std::to_string(e.start) +
+                   " length " + std::to_string(e.length) + " next " + std::to_string(next) +
+                   " bytes " + text.substr(e.start, e.length + 2);
     }
     return "";
 }

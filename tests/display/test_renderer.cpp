@@ -58,7 +58,7 @@ TEST_F(Renderer, JustificationSharesGrowToTheRight)
         {"23 over 8: 2, 3, 3, ...", "a a a a a a a a a", 8, 23,
          {2, 13, 25, 37, 49, 61, 73, 85, 97}},
         {"tabs stretch from 9", "a\tb\tc", 2, 4, {2, 19, 36}},
-        {"spare 0 keeps base widths", "a b\tc", 2, 0, {2, 11, 23}},
+        {"spare 0 keeps base widths", "a b\tc", 2, 0, {2, 11, 26}},
         {"gaps 0 keeps base widths", "a b c", 0, 30, {2, 11, 20}},
         {"gaps beyond the count keep base width", "a b c", 1, 10, {2, 21, 30}},
         {"silent bytes draw and move nothing", "a\x01\x80\rb", 0, 0, {2, 8}},
@@ -118,13 +118,13 @@ TEST_F(Renderer, WorkedTraceMovesAndPaintsOnlyTheBand)
 
     // One line down: the page moves up 14 rows, rows 226..239 are the band.
     poison_drawing_row(100);
-    poison_drawing_row(230);
+    poison_drawing_row(232);
     reader.scroll_y = 14;
     draw_view(false);
     auto picture = shown_picture();
     EXPECT_TRUE(row_is(picture, 86, POISON)) << "moved, not repainted";
-    EXPECT_FALSE(row_is(picture, 230 - 14, POISON));
-    EXPECT_FALSE(row_is(picture, 230, POISON)) << "the band is painted";
+    EXPECT_TRUE(row_is(picture, 218, POISON)) << "line 16 is not redrawn";
+    EXPECT_FALSE(row_is(picture, 232, POISON)) << "the band is painted";
     EXPECT_EQ(reader.back_buffer_y, 0u);
     EXPECT_EQ(reader.front_buffer_y, 14u);
 

@@ -71,6 +71,7 @@ TEST_F(Bookmarks, ReadingRules)
         {"positions past 2^31 come back from %d", "a.txt/-1294967296\n", "a.txt", 3000000000u},
         {"largest position", "a.txt/4294967295\n", "a.txt", 4294967295u},
         {"white space before the number, as %u", "a.txt/ \n 9\n", "a.txt", 9},
+        {"no number: the next line is read", "a.txt/\nb.txt/4\n", "b.txt", 4},
         {"a name of 255 bytes", std::string(255, 'n') + "/8\n", nullptr, 8},
     };
     for (const auto& c : cases) {
@@ -87,6 +88,8 @@ TEST_F(Bookmarks, MalformedLinesNeverMatchAndTheScanGoesOn)
         "a.txt/\n",                       // "/" without a number
         "a.txt/x\n",
         "a.txt/-\n",
+        "a.txt/x 5\n",                    // the rest of the line goes with it
+        "a.txt/ -x/7\n",
         std::string(256, 'a') + "/40\n",  // name over 255 bytes
         std::string(5000, 'a') + "/40\n",
         "a.txt/4294967296\n",             // beyond 32 bits

@@ -66,7 +66,7 @@ TEST_F(Browser, DirectoriesFirstThenTxtFiles)
     EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
     EXPECT_EQ(reader.reader_mode, MODE_BROWSING);
     EXPECT_EQ(reader.scroll_y, 0u);
-    EXPECT_GE(reader.line_count, 13u);
+    EXPECT_EQ(reader.line_count, 11u);
 }
 
 TEST_F(Browser, OnlyDotAndDotDot)

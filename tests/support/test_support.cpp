@@ -31,6 +31,7 @@ void reset_reader()
 {
     SDL_Surface* screen = reader.screen;
     free(reader.text_buffer);
+    SDL_FreeSurface(reader.font_surface);
     memset(&reader, 0, sizeof reader);
     reader.screen = screen;
     reader.device_fd = -1;
@@ -107,7 +108,8 @@ void write_strip(const std::string& path, const std::string& marker, int height)
         }
     }
     // The pixel below the first separator is the background sample.
-    put565(0, 1, BACKGROUND_565);
+    if (height > 1)
+        put565(0, 1, BACKGROUND_565);
     ASSERT_EQ(SDL_SaveBMP(image, path.c_str()), 0);
     SDL_FreeSurface(image);
 }
