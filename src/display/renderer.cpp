@@ -6,6 +6,8 @@
 #include "core/reader_state.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t SCREEN_W = 320, SCREEN_H = 240;
@@ -60,12 +62,17 @@ void draw_view(bool full)
             // survives; a line across the band's edge is drawn whole.
             SDL_Rect to = {0, static_cast<Sint16>(d), 0, 0};
             SDL_UpperBlit(reader.screen, nullptr, reader.screen, &to);
+            // The move also carries a border row of the old picture into
+            // the text: row d going down, row 239 + d going up. The line
+            // under it is drawn again too; from whole-line positions it
+            // always lies in the band already.
             if (d > 0) {
                 fill_rows(0, d);
-                limit = d;
+                limit = d + 1;
             } else {
                 fill_rows(SCREEN_H + d, -d);
-                line += static_cast<uint32_t>(SCREEN_H - 1 + d) / height;
+                const int32_t row = std::max(SCREEN_H - 1 + d, 1);
+                line = static_cast<uint32_t>((uint64_t{reader.scroll_y} + uint32_t(row) - 1) / height);
                 limit = SCREEN_H - 1;
             }
         }

@@ -3,6 +3,7 @@
 // and the page positions of the worked trace.
 #include "display/renderer.h"
 
+#include "core/event_loop.h"
 #include "display/layout.h"
 #include "support/test_support.h"
 
@@ -187,6 +188,36 @@ TEST_F(Renderer, PositionsBeyondTheTextAndBetweenLines)
     picture = shown_picture();
     EXPECT_TRUE(row_is(picture, 0, BACKGROUND_565));
     EXPECT_EQ(picture[size_t(1 * 320 + 2)], ink_colour('!', 0));
+}
+
+// A bookmark made under another font opens between lines; the first clamp
+// brings the view back to whole lines, and the page drawn next still holds
+// the picture from between them, border rows included.
+TEST_F(Renderer, ScrollingFromBetweenLinesShowsWhatAFullRedrawShows)
+{
+    set_text(numbered_lines(100));
+    // ink in the glyphs' top row too, as a font may have it
+    SDL_Rect top = {0, 0, Uint16(reader.font_surface->w), 1};
+    SDL_FillRect(reader.font_surface, &top, ink_colour('"', 3));
+    const std::pair<uint32_t, std::vector<int>> cases[] = {
+        {13, {0, 4}},   // 13 -> 0 -> 14: d = -1
+        {1, {0, 4}},    // 1 -> 0 -> 14
+        {1, {0, 0}},    // 1 -> 0 -> 0: d = 1
+        {27, {2, 4}},   // 27 -> 0 -> 14: d = 13
+    };
+    for (const auto& [start, buttons] : cases) {
+        reader.scroll_y = start;
+        layout_text();
+        for (int b : buttons) {
+            SDL_Event press = {};
+            press.jbutton.type = SDL_JOYBUTTONDOWN;
+            press.jbutton.button = Uint8(b);
+            handle_event(press);
+        }
+        const auto scrolled = shown_picture();
+        draw_view(true);
+        EXPECT_EQ(scrolled, shown_picture()) << "from " << start;
+    }
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ TEST_F(Pages, SelfCopyIsOverlapSafe)
 TEST_F(Pages, RandomScrollingShowsWhatAFullRedrawShows)
 {
     std::mt19937 random(7);
-    for (int height : {14, 9, 23}) {
+    // whole-line starts, and starts between lines (a bookmark made under
+    // another font), which the clamps at both ends bring back to whole lines
+    for (auto [height, offset] : {std::pair{14, 0}, {9, 0}, {23, 0}, {14, 1}, {14, 5}, {14, 13}, {9, 4}}) {
         reset_reader();
         load_five_pixel_font(height);
         std::string text;
@@ -73,7 +75,7 @@ TEST_F(Pages, RandomScrollingShowsWhatAFullRedrawShows)
             text += std::string(size_t(random() % 50), char('!' + k % 90)) +
                     (k % 3 ? " " : "\n");
         set_text(text);
-        reader.scroll_y = height * 3;
+        reader.scroll_y = uint32_t(height * 3 + offset);
         layout_text();
         const int32_t steps[] = {reader.font_height, -reader.font_height, reader.page_step,
                                  -reader.page_step};
@@ -93,7 +95,8 @@ TEST_F(Pages, RandomScrollingShowsWhatAFullRedrawShows)
             reader.scroll_y = shown[k].first;
             clamps += shown[k].first == 0 || shown[k].first == scroll_limit();
             draw_view(true);
-            ASSERT_EQ(picture_hash(), shown[k].second) << "height " << height << " step " << k;
+            ASSERT_EQ(picture_hash(), shown[k].second)
+                << "height " << height << " offset " << offset << " step " << k;
         }
         EXPECT_GT(clamps, 10u);
     }
