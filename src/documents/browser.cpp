@@ -6,6 +6,7 @@
 #include "core/reader_state.h"
 #include "display/layout.h"
 #include "documents/document.h"
+#include "platform/platform.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,7 @@ void list_directory()
     DIR* dir = opendir(".");
     if (!dir)
         exit(0);
+    video_title(".");
     while (const dirent* entry = readdir(dir))
         if (is_directory(entry->d_name))
             append_entry(entry->d_name, "/\n");

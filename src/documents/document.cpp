@@ -7,6 +7,7 @@
 #include "device/registers.h"
 #include "display/layout.h"
 #include "documents/bookmarks.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,6 +76,8 @@ void open_document(const char* path)
     // needed from it first.
     take_document_name(path);
     FILE* file = fopen(path, "r");
+    if (file)
+        video_title(path);
     free(reader.text_buffer);
     reader.text_buffer = nullptr;
     struct stat st;

@@ -17,6 +17,10 @@ void video_flip(SDL_Surface* page)
     SDL_Flip(page);
 }
 
+void video_title(const char*)
+{
+}
+
 int wait_event(SDL_Event* event)
 {
     return SDL_WaitEvent(event);

@@ -1,24 +1,58 @@
 // Two video pages on a PC. SDL gives a PC one buffer, but the renderer
 // scrolls by reusing the picture that the page being drawn held two flips
-// ago. So the reader draws on a page of its own; a flip shows that page in
-// the window and turns drawing to the other page, old picture and all.
+// ago. So the reader draws on a 320 x 240 page of its own; a flip shows
+// that page in the window, enlarged READER_SCALE times (1 to 8, default 2)
+// by repeating pixels, and turns drawing to the other page, old picture
+// and all.
 #include "platform/platform.h"
 
+#include <climits>
 #include <cstdint>
-#include <utility>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int WIDTH = 320, HEIGHT = 240;
+constexpr int SCALE_DEFAULT = 2, SCALE_MAX = 8;
 
 uint16_t page_pixels[2][WIDTH * HEIGHT];
 SDL_Surface* window;
+int scale = SCALE_DEFAULT;
+
+int scale_setting()
+{
+    const char* text = getenv("READER_SCALE");
+    if (!text || text[0] < '1' || text[0] > '0' + SCALE_MAX || text[1])
+        return SCALE_DEFAULT;
+    return text[0] - '0';
+}
+
+// Nearest neighbour: each page pixel becomes a scale x scale square.
+void present(const SDL_Surface* page)
+{
+    SDL_LockSurface(window);
+    const uint16_t* from = static_cast<const uint16_t*>(page->pixels);
+    for (int y = 0; y < HEIGHT; y++, from += WIDTH) {
+        uint8_t* row = static_cast<uint8_t*>(window->pixels) + y * scale * window->pitch;
+        uint16_t* to = reinterpret_cast<uint16_t*>(row);
+        for (int x = 0; x < WIDTH; x++)
+            for (int k = 0; k < scale; k++)
+                *to++ = from[x];
+        for (int k = 1; k < scale; k++)
+            memcpy(row + k * window->pitch, row, size_t(WIDTH * scale * 2));
+    }
+    SDL_UnlockSurface(window);
+}
 
 }  // namespace
 
 SDL_Surface* video_set_mode()
 {
-    window = SDL_SetVideoMode(WIDTH, HEIGHT, 16, SDL_SWSURFACE);
+    scale = scale_setting();
+    // 16 bits without SDL_ANYFORMAT: SDL converts for the display itself.
+    window = SDL_SetVideoMode(WIDTH * scale, HEIGHT * scale, 16, SDL_SWSURFACE);
     if (!window)
         return nullptr;
     // The handheld's format, RGB 5-6-5; the pixels are ours (SDL_PREALLOC),
@@ -29,7 +63,17 @@ SDL_Surface* video_set_mode()
 
 void video_flip(SDL_Surface* page)
 {
-    SDL_BlitSurface(page, nullptr, window, nullptr);
+    if (scale == 1)
+        SDL_BlitSurface(page, nullptr, window, nullptr);
+    else
+        present(page);
     SDL_Flip(window);
     page->pixels = page->pixels == page_pixels[0] ? page_pixels[1] : page_pixels[0];
+}
+
+void video_title(const char* path)
+{
+    char full[PATH_MAX];
+    const std::string title = std::string("reader: ") + (realpath(path, full) ? full : path);
+    SDL_WM_SetCaption(title.c_str(), "reader");
 }

@@ -15,6 +15,9 @@ SDL_Surface* video_set_mode();
 // holds the picture it showed before.
 void video_flip(SDL_Surface* page);
 
+// Names the file or directory shown, where there is a window to name it.
+void video_title(const char* path);
+
 // Waits for the next event, with the PC's keys and mouse wheel already
 // turned into joystick buttons. 0 when waiting failed.
 int wait_event(SDL_Event* event);

@@ -44,6 +44,40 @@ TEST_F(Pages, FlipShowsThePageAndDrawsOnTheOther)
     EXPECT_EQ(drawing_page()[0], 0x1111);
 }
 
+TEST_F(Pages, WindowShowsThePageScaled)
+{
+    const std::pair<const char*, int> settings[] = {
+        {"1", 1}, {"3", 3}, {"8", 8}, {"0", 2}, {"9", 2}, {"12", 2}, {"x", 2}, {"", 2}, {"-1", 2}};
+    SDL_Surface* page = reader.screen;
+    for (auto [setting, scale] : settings) {
+        setenv("READER_SCALE", setting, 1);
+        SDL_Surface* scaled = video_set_mode();
+        ASSERT_NE(scaled, nullptr);
+        SDL_Surface* window = SDL_GetVideoSurface();
+        EXPECT_EQ(window->w, 320 * scale) << setting;
+        EXPECT_EQ(window->h, 240 * scale) << setting;
+        // one pixel per row and column, each its own colour
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < 320; x++)
+                static_cast<uint16_t*>(scaled->pixels)[y * 320 + x] = uint16_t(y * 320 + x);
+        video_flip(scaled);
+        bool exact = true;
+        for (int y = 0; y < 240 * scale; y++) {
+            const uint16_t* row = reinterpret_cast<const uint16_t*>(
+                static_cast<const uint8_t*>(window->pixels) + y * window->pitch);
+            for (int x = 0; x < 320 * scale; x++)
+                exact &= row[x] == uint16_t(y / scale * 320 + x / scale);
+        }
+        EXPECT_TRUE(exact) << setting;
+        SDL_FreeSurface(scaled);
+    }
+    // back to a window of the page's own size; every page surface is a
+    // view of the same two pages
+    setenv("READER_SCALE", "1", 1);
+    SDL_FreeSurface(video_set_mode());
+    reader.screen = page;
+}
+
 TEST_F(Pages, SelfCopyIsOverlapSafe)
 {
     for (int d : {-1, 1, -14, 14, -239, 239}) {

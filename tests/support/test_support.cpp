@@ -20,6 +20,7 @@ void start_video()
     static SDL_Surface* screen;
     if (!screen) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("READER_SCALE", "1", 1);  // the window shows the page as it is
         SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
         screen = video_set_mode();
         ASSERT_NE(screen, nullptr);

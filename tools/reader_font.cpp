@@ -1,0 +1,323 @@
+// reader-font: renders a font.bmp strip for the reader from any font file
+// that FreeType opens. One glyph for each byte from 33 to 255, as the chosen
+// character table maps it; a separator column between glyphs; every colour
+// already exact in the reader's 16-bit format, so what is written is what
+// shows.
+//
+//   reader-font [options] FONTFILE
+//     -H, --height N        strip height = line pitch, 2 to 255 (14)
+//     -t, --table NAME      cp1252 (default), latin1 or cp437
+//     -f, --foreground HEX  text colour, RRGGBB (000000)
+//     -b, --background HEX  background colour, RRGGBB (FFFFFF)
+//     -m, --mono            no anti-aliasing
+//     -o, --output PATH     the strip to write (font.bmp)
+//     -p, --print-table     print the pixel size and each byte's glyph width
+#include <SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <iconv.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int FIRST = 33, LAST = 255, GLYPHS = LAST - FIRST + 1;
+constexpr int STRIP_WIDTH_MAX = 16383;  // SDL loads nothing wider
+constexpr int MISSING_WIDTH = 1;        // for bytes with nothing to show
+
+struct rgb {
+    uint8_t r, g, b;
+};
+
+struct options {
+    int height = 14;
+    const char* table = "cp1252";
+    rgb foreground = {0, 0, 0};
+    rgb background = {255, 255, 255};
+    bool mono = false;
+    std::string output = "font.bmp";
+    bool print_table = false;
+    const char* font = nullptr;
+};
+
+[[noreturn]] void fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    fputs("reader-font: ", stderr);
+    vfprintf(stderr, format, args);
+    fputc('\n', stderr);
+    va_end(args);
+    exit(1);
+}
+
+// Colours whose low bits the 5-6-5 screen format drops are cut to what
+// that format keeps, so a conversion changes nothing.
+rgb exact(rgb c) { return {uint8_t(c.r & 0xF8), uint8_t(c.g & 0xFC), uint8_t(c.b & 0xF8)}; }
+bool same(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+rgb parse_colour(const char* text)
+{
+    char* end;
+    const unsigned long value = strtoul(text, &end, 16);
+    if (strlen(text) != 6 || *end || !isxdigit(uint8_t(text[0])))
+        fail("colour '%s' is not RRGGBB in hexadecimal", text);
+    return exact({uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+}
+
+options parse(int argc, char** argv)
+{
+    static const option long_options[] = {
+        {"height", required_argument, nullptr, 'H'},  {"table", required_argument, nullptr, 't'},
+        {"foreground", required_argument, nullptr, 'f'}, {"background", required_argument, nullptr, 'b'},
+        {"mono", no_argument, nullptr, 'm'},          {"output", required_argument, nullptr, 'o'},
+        {"print-table", no_argument, nullptr, 'p'},   {nullptr, 0, nullptr, 0}};
+    options o;
+    for (int c; (c = getopt_long(argc, argv, "H:t:f:b:mo:p", long_options, nullptr)) != -1;) {
+        switch (c) {
+        case 'H': {
+            char* end;
+            const long h = strtol(optarg, &end, 10);
+            if (*optarg == '\0' || *end || h < 2 || h > 255)
+                fail("height '%s' is not a number from 2 to 255", optarg);
+            o.height = int(h);
+            break;
+        }
+        case 't': o.table = optarg; break;
+        case 'f': o.foreground = parse_colour(optarg); break;
+        case 'b': o.background = parse_colour(optarg); break;
+        case 'm': o.mono = true; break;
+        case 'o': o.output = optarg; break;
+        case 'p': o.print_table = true; break;
+        default: fail("usage: reader-font [-H height] [-t cp1252|latin1|cp437] [-f RRGGBB] "
+                      "[-b RRGGBB] [-m] [-o output] [-p] FONTFILE");
+        }
+    }
+    if (optind + 1 != argc)
+        fail("name one font file");
+    o.font = argv[optind];
+    return o;
+}
+
+// The character each byte shows in the table, or 0 for none.
+std::vector<FT_ULong> characters(const char* table)
+{
+    const char* charset = !strcmp(table, "cp1252")   ? "CP1252"
+                          : !strcmp(table, "latin1") ? "ISO-8859-1"
+                          : !strcmp(table, "cp437")  ? "IBM437"
+                                                     : nullptr;
+    if (!charset)
+        fail("unknown table '%s': use cp1252, latin1 or cp437", table);
+    iconv_t convert = iconv_open("UTF-32LE", charset);
+    if (convert == iconv_t(-1))
+        fail("this system cannot convert from %s", charset);
+    std::vector<FT_ULong> map(256, 0);
+    for (int byte = FIRST; byte <= LAST; byte++) {
+        char in = char(byte);
+        uint8_t out[4];
+        char* from = &in;
+        char* to = reinterpret_cast<char*>(out);
+        size_t in_left = 1, out_left = 4;
+        iconv(convert, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(convert, &from, &in_left, &to, &out_left) != size_t(-1) && out_left == 0)
+            map[size_t(byte)] = FT_ULong(out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24);
+    }
+    iconv_close(convert);
+    return map;
+}
+
+struct glyph {
+    int width = MISSING_WIDTH;  // the cell, in pixels
+    int ink_x = 0;              // where the bitmap starts in the cell
+    std::vector<uint8_t> coverage;  // bitmap rows x columns, 0 to 255
+    int columns = 0, rows = 0, top = 0;
+};
+
+FT_Int32 load_flags(bool mono) { return FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL); }
+
+// Renders the glyph of character code at the current size; false when the
+// font has none.
+bool render(FT_Face face, FT_ULong code, bool mono, glyph* g)
+{
+    const FT_UInt index = code ? FT_Get_Char_Index(face, code) : 0;
+    if (!index || FT_Load_Glyph(face, index, load_flags(mono)))
+        return false;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    g->columns = int(bitmap.width);
+    g->rows = int(bitmap.rows);
+    g->top = slot->bitmap_top;
+    g->ink_x = std::max(slot->bitmap_left, 0);
+    const int advance = int((slot->advance.x + 32) >> 6);
+    // The reader puts one pixel between glyphs: the cell is the advance
+    // less that pixel, and wide enough for the ink.
+    g->width = std::max({advance - 1, g->ink_x + g->columns, 1});
+    g->coverage.assign(size_t(g->columns * g->rows), 0);
+    for (int y = 0; y < g->rows; y++) {
+        const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
+        for (int x = 0; x < g->columns; x++)
+            g->coverage[size_t(y * g->columns + x)] =
+                bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x / 8] >> (7 - x % 8)) & 1) * 255
+                                                        : row[x];
+    }
+    return true;
+}
+
+// Whether every glyph of the table fits rows 1 to height - 1 at this size;
+// ascent gets the largest height above the baseline.
+bool fits(FT_Face face, const std::vector<FT_ULong>& map, const options& o, int size, int* ascent)
+{
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)))
+        return false;
+    int above = 0, below = 0;
+    for (int byte = FIRST; byte <= LAST; byte++) {
+        glyph g;
+        if (render(face, map[size_t(byte)], o.mono, &g) && g.rows > 0) {
+            above = std::max(above, g.top);
+            below = std::max(below, g.rows - g.top);
+        }
+    }
+    *ascent = above;
+    return above + below <= o.height - 1;
+}
+
+rgb blend(rgb back, rgb fore, int coverage)
+{
+    auto mix = [&](uint8_t b, uint8_t f) { return uint8_t(b + (f - b) * coverage / 255); };
+    return exact({mix(back.r, fore.r), mix(back.g, fore.g), mix(back.b, fore.b)});
+}
+
+// A separator colour that cannot be taken for the background.
+rgb separator_for(rgb background)
+{
+    const rgb candidates[] = {{248, 0, 248}, {0, 252, 0}, {248, 0, 0}};
+    for (rgb c : candidates)
+        if (!same(c, background))
+            return c;
+    return candidates[0];
+}
+
+void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
+{
+    // separator, then each glyph followed by a separator, the last by one
+    // spare column instead: the reader drops the last column of the strip
+    int width = 1;
+    for (const glyph& g : glyphs)
+        width += g.width + 1;
+    if (width > STRIP_WIDTH_MAX)
+        fail("the strip would be %d pixels wide, more than the %d that can be loaded; "
+             "choose a smaller height",
+             width, STRIP_WIDTH_MAX);
+    SDL_Surface* strip =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, width, o.height, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    if (!strip)
+        fail("out of memory");
+    auto put = [&](int x, int y, rgb c) {
+        Uint8* p = static_cast<Uint8*>(strip->pixels) + y * strip->pitch + x * 3;
+        const Uint32 v = SDL_MapRGB(strip->format, c.r, c.g, c.b);
+        p[0] = Uint8(v), p[1] = Uint8(v >> 8), p[2] = Uint8(v >> 16);
+    };
+    const rgb separator = separator_for(o.background);
+    for (int y = 0; y < o.height; y++)
+        for (int x = 0; x < width; x++)
+            put(x, y, o.background);
+    for (int y = 0; y < o.height; y++)
+        if (y != 1)
+            put(0, y, separator);
+    int x0 = 1;
+    for (size_t k = 0; k < glyphs.size(); k++) {
+        const glyph& g = glyphs[k];
+        const int baseline = 1 + ascent;
+        for (int y = 0; y < g.rows; y++) {
+            const int row = baseline - g.top + y;
+            if (row < 1 || row >= o.height)
+                continue;
+            for (int x = 0; x < g.columns; x++)
+                if (const int c = g.coverage[size_t(y * g.columns + x)])
+                    put(x0 + g.ink_x + x, row, blend(o.background, o.foreground, c));
+        }
+        x0 += g.width;
+        if (k + 1 < glyphs.size())
+            for (int y = 0; y < o.height; y++)
+                put(x0, y, separator);
+        x0++;
+    }
+
+    // Written beside the output and renamed into place: a failure leaves
+    // no partial file, and an old strip stays as it was.
+    std::string temp = o.output + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd == -1)
+        fail("cannot write %s: %s", o.output.c_str(), strerror(errno));
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // as any new file, not mkstemp's 0600
+    close(fd);
+    if (SDL_SaveBMP(strip, temp.c_str()) != 0 || rename(temp.c_str(), o.output.c_str()) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        fail("cannot write %s: %s", o.output.c_str(), strerror(error));
+    }
+    SDL_FreeSurface(strip);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const options o = parse(argc, argv);
+    const std::vector<FT_ULong> map = characters(o.table);
+
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library))
+        fail("cannot start FreeType");
+    if (FT_New_Face(library, o.font, 0, &face))
+        fail("cannot read a font from %s", o.font);
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    if (!FT_IS_SCALABLE(face))
+        fail("%s has no scalable outlines", o.font);
+
+    // The largest pixel size at which every glyph of the table, accents and
+    // descenders included, fits below the marker row.
+    int size = 1, ascent = 0;
+    for (int low = 1, high = o.height - 1; low <= high;) {
+        const int middle = (low + high) / 2;
+        int a;
+        if (fits(face, map, o, middle, &a)) {
+            size = middle, ascent = a;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    fits(face, map, o, size, &ascent);  // sets the size; at 1 pixel, clipping is all there is
+
+    std::vector<glyph> glyphs(GLYPHS);
+    for (int byte = FIRST; byte <= LAST; byte++) {
+        glyph& g = glyphs[size_t(byte - FIRST)];
+        if (!render(face, map[size_t(byte)], o.mono, &g))
+            g = glyph{};
+    }
+    write_strip(o, glyphs, ascent);
+
+    if (o.print_table) {
+        printf("size %d\n", size);
+        for (int byte = FIRST; byte <= LAST; byte++)
+            printf("%d %d\n", byte, glyphs[size_t(byte - FIRST)].width);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return 0;
+}
