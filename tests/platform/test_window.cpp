@@ -1,0 +1,284 @@
+// The built reader in a real X window under Xvfb, driven by real key
+// presses (xdotool) and read back from the X server (xwd): every picture
+// must equal the reader's own full redraw of the same view, enlarged as the
+// window shows it.
+#include "core/event_loop.h"
+#include "display/font.h"
+#include "display/renderer.h"
+#include "documents/browser.h"
+#include "documents/document.h"
+#include "support/process_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int SCALE = 2;
+constexpr int WINDOW_W = 320 * SCALE, WINDOW_H = 240 * SCALE;
+
+// One X server for the whole test program.
+std::string display;
+
+struct x_server : ::testing::Environment {
+    pid_t pid = -1;
+    void SetUp() override
+    {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(ready[1]);
+            // -noreset: the server stays up between the readers it serves
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+                   "-nolisten", "tcp", "-noreset", nullptr);
+            _exit(127);
+        }
+        close(ready[1]);
+        char number[16] = {};
+        const ssize_t got = read(ready[0], number, sizeof number - 1);
+        close(ready[0]);
+        ASSERT_GT(got, 0) << "Xvfb did not start";
+        display = ":" + std::to_string(atoi(number));
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+const auto* registered = ::testing::AddGlobalTestEnvironment(new x_server);
+
+std::string shell(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(("DISPLAY=" + display + " " + command).c_str(), "r");
+    char chunk[65536];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, p)) > 0;)
+        out.append(chunk, got);
+    pclose(p);
+    return out;
+}
+
+// The top-left of the screen in 5-6-5, whatever depth the server has.
+std::vector<uint16_t> screenshot()
+{
+    const std::string ppm = shell("xwd -root -silent | xwdtopnm 2>/dev/null");
+    int width = 0, height = 0, maxval = 0, header = 0;
+    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &header) != 3 ||
+        (maxval != 255 && maxval != 65535) || width < WINDOW_W || height < WINDOW_H)
+        return {};
+    // samples of one byte, or of two with the high byte first
+    const int sample = maxval == 255 ? 1 : 2;
+    if (ppm.size() < size_t(header + 1 + width * height * 3 * sample))
+        return {};
+    const auto* rgb = reinterpret_cast<const uint8_t*>(ppm.data()) + header + 1;
+    std::vector<uint16_t> picture(size_t(WINDOW_W * WINDOW_H));
+    for (int y = 0; y < WINDOW_H; y++)
+        for (int x = 0; x < WINDOW_W; x++) {
+            const uint8_t* p = rgb + (y * width + x) * 3 * sample;
+            picture[size_t(y * WINDOW_W + x)] =
+                uint16_t((p[0] >> 3) << 11 | (p[sample] >> 2) << 5 | p[2 * sample] >> 3);
+        }
+    return picture;
+}
+
+// What the test process itself shows, enlarged as the window does.
+std::vector<uint16_t> expected_window()
+{
+    const auto page = shown_picture();
+    std::vector<uint16_t> window(size_t(WINDOW_W * WINDOW_H));
+    for (int y = 0; y < WINDOW_H; y++)
+        for (int x = 0; x < WINDOW_W; x++)
+            window[size_t(y * WINDOW_W + x)] = page[size_t(y / SCALE * 320 + x / SCALE)];
+    return window;
+}
+
+// Waits until the window shows picture; how many pixels differ at the end.
+size_t differences_after_waiting(const std::vector<uint16_t>& picture)
+{
+    size_t differ = picture.size();
+    for (auto end = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < end;) {
+        const auto shot = screenshot();
+        if (shot.size() == picture.size()) {
+            differ = 0;
+            for (size_t k = 0; k < shot.size(); k++)
+                differ += shot[k] != picture[k];
+            if (differ == 0)
+                return 0;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return differ;
+}
+
+void press(const std::string& keys)
+{
+    shell("xdotool search --sync --name '^reader: ' windowfocus --sync key --delay 30 " + keys);
+}
+
+class Window : public ::testing::Test {
+protected:
+    program_folder folder;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(display.empty());
+        for (const char* name : {"font.bmp", "bookmarks"})
+            write_file(folder.dir / name, read_file(std::string(READER_PROGRAM_DIR) + "/" + name));
+        start_video();
+        reset_reader();
+        scoped_cwd in(folder.dir.path);
+        load_font();
+    }
+    void TearDown() override
+    {
+        for (pid_t child : children)
+            if (kill(child, SIGKILL) == 0)
+                waitpid(child, nullptr, 0);
+        if (reader.bookmarks_file)
+            fclose(reader.bookmarks_file);
+        reader.bookmarks_file = nullptr;
+    }
+
+    std::vector<pid_t> children;
+
+    pid_t start(const std::string& dir, std::vector<std::string> args)
+    {
+        children.push_back(launch(folder.binary, {dir, std::move(args),
+                                                  {{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""},
+                                                   {"READER_SCALE", std::to_string(SCALE)},
+                                                   {"READER_REGISTERS", ""}},
+                                                  false}));
+        return children.back();
+    }
+
+    void end(pid_t child, const char* key = "Escape")
+    {
+        press(key);
+        EXPECT_EQ(wait_exit(child), 0);
+    }
+};
+
+std::string prose()
+{
+    std::string text;
+    for (int k = 0; k < 12; k++)
+        text += "Paragraph " + std::to_string(k) +
+                ". The keeper climbed the ninety-one steps of the tower with a lamp in "
+                "one hand and a book in the other, as he had done for thirty years, and at the "
+                "top he sat down by the great lens.\n\n";
+    return text;
+}
+
+TEST_F(Window, FirstPageIsTheReadersOwnFullRedraw)
+{
+    write_file(folder.dir / "doc.txt", prose());
+    const pid_t child = start(folder.dir.path, {"doc.txt"});
+    open_document((folder.dir / "doc.txt").c_str());
+    EXPECT_EQ(differences_after_waiting(expected_window()), 0u);
+    end(child);
+}
+
+TEST_F(Window, ScrollingShowsAFullRedrawOfWhereItLands)
+{
+    write_file(folder.dir / "doc.txt", prose());
+    const pid_t child = start(folder.dir.path, {"doc.txt"});
+    open_document((folder.dir / "doc.txt").c_str());
+    ASSERT_EQ(differences_after_waiting(expected_window()), 0u);
+
+    // Each key as the button it stands for, back and forth, past the start.
+    const std::pair<const char*, int32_t> keys[] = {
+        {"Down", reader.font_height}, {"Down", reader.font_height}, {"Next", reader.page_step},
+        {"Up", -reader.font_height},  {"Right", reader.page_step},  {"space", reader.page_step},
+        {"Prior", -reader.page_step}, {"Left", -reader.page_step},  {"Left", -reader.page_step},
+        {"Left", -reader.page_step},  {"Down", reader.font_height}, {"Next", reader.page_step},
+    };
+    std::string sequence;
+    for (auto [key, delta] : keys) {
+        sequence += std::string(key) + " ";
+        scroll_by(delta);
+    }
+    draw_view(true);
+    press(sequence);
+    EXPECT_EQ(differences_after_waiting(expected_window()), 0u) << "at " << reader.scroll_y;
+    end(child, "q");
+}
+
+// Brings the entry to the top in both readers and presses Return.
+void choose(const std::string& entry)
+{
+    const std::string listing(reader.text_buffer, reader.text_length);
+    const size_t at = ("\n" + listing + "\n").find("\n" + entry + "\n");
+    ASSERT_NE(at, std::string::npos) << entry;
+    uint32_t line = 0;
+    while (reader.line_table[line].start != at)
+        line++;
+    std::string keys;
+    for (uint32_t k = 0; k < line; k++)
+        keys += "Down ";
+    press(keys + "Return");
+    reader.scroll_y = line * reader.font_height;
+    open_selected_entry();
+}
+
+TEST_F(Window, ReturnEntersDirectoriesAndOpensFiles)
+{
+    const std::string books = folder.dir / "books";
+    mkdir(books.c_str(), 0755);
+    mkdir((books + "/shelf").c_str(), 0755);
+    for (int k = 0; k < 5; k++)
+        write_file(books + "/novel" + std::to_string(k) + ".txt", "novel");
+    write_file(books + "/shelf/story.txt", prose());
+    const pid_t child = start(books, {});
+
+    scoped_cwd in(books);
+    list_directory();
+    ASSERT_EQ(differences_after_waiting(expected_window()), 0u) << "the listing";
+    choose("shelf/");
+    EXPECT_EQ(differences_after_waiting(expected_window()), 0u) << "the directory entered";
+    choose("story.txt");
+    ASSERT_EQ(reader.reader_mode, MODE_READING);
+    EXPECT_EQ(differences_after_waiting(expected_window()), 0u) << "the file opened";
+    end(child);
+}
+
+TEST_F(Window, BSavesABookmarkThatTheNextStartOpensAt)
+{
+    write_file(folder.dir / "doc.txt", prose());
+    pid_t child = start(folder.dir.path, {"doc.txt"});
+    open_document((folder.dir / "doc.txt").c_str());
+    ASSERT_EQ(differences_after_waiting(expected_window()), 0u);
+    press("Down Down Down b");
+    const std::string expected_line = "doc.txt/" + std::to_string(3 * reader.font_height) + "\n";
+    std::string saved;
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         saved != expected_line && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(20ms))
+        saved = read_file(folder.dir / "bookmarks");
+    EXPECT_EQ(saved, expected_line);
+    end(child);
+
+    child = start(folder.dir.path, {"doc.txt"});
+    reader.bookmarks_file = fopen((folder.dir / "bookmarks").c_str(), "r+");
+    open_document((folder.dir / "doc.txt").c_str());
+    EXPECT_EQ(reader.scroll_y, 3u * reader.font_height);
+    EXPECT_EQ(differences_after_waiting(expected_window()), 0u);
+    end(child);
+}
+
+}  // namespace

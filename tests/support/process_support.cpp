@@ -1,0 +1,81 @@
+#include "support/process_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+program_folder::program_folder()
+{
+    std::filesystem::copy_file(READER_BINARY, binary);
+    chmod(dir.path.c_str(), 0755);
+}
+
+pid_t launch(const std::string& binary, const launch_options& o)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(o.start_dir.c_str()) != 0)
+            _exit(90);
+        for (const auto& [name, value] : o.env) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        // a child that outlives its test must not hold the test's output open
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (o.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(91);
+        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+        for (const std::string& a : o.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(92);
+    }
+    return child;
+}
+
+int wait_exit(pid_t child, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    int status;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int run_to_end(const std::string& binary, const launch_options& o)
+{
+    const pid_t child = launch(binary, o);
+    const int status = wait_exit(child);
+    if (status == -1) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return status;
+}
+
+register_file::register_file(const std::string& p) : path(p)
+{
+    write_file(path, std::string(65536, '\0'));
+    const int fd = open(path.c_str(), O_RDWR);
+    void* block = mmap(nullptr, 65536, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    regs16 = static_cast<volatile uint16_t*>(block);
+    regs32 = static_cast<volatile uint32_t*>(block);
+}
+
+register_file::~register_file() { munmap(const_cast<uint16_t*>(regs16), 65536); }

@@ -1,0 +1,43 @@
+// Running the built reader as a child process: a program folder of its
+// own, start and wait, and a register file the test can watch.
+#pragma once
+
+#include "support/test_support.h"
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+// A copy of the program: the binary, and whatever the test puts beside it.
+struct program_folder {
+    temp_dir dir;
+    std::string binary = dir / "reader";
+    program_folder();
+};
+
+struct launch_options {
+    std::string start_dir;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;  // set, or unset when empty
+    bool as_nobody;  // drop root: root reads every directory
+};
+
+pid_t launch(const std::string& binary, const launch_options& o);
+
+// The exit status (128 + signal when killed), or -1 while still running
+// after timeout.
+int wait_exit(pid_t child, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Starts, waits, and kills the child if it outlives the timeout.
+int run_to_end(const std::string& binary, const launch_options& o);
+
+// A 64 KiB register file, mapped for the test to look at.
+struct register_file {
+    std::string path;
+    volatile uint16_t* regs16;
+    volatile uint32_t* regs32;
+    explicit register_file(const std::string& p);
+    ~register_file();
+};
