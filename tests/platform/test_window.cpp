@@ -26,6 +26,7 @@ constexpr int WINDOW_W = 320 * SCALE, WINDOW_H = 240 * SCALE;
 
 // One X server for the whole test program.
 std::string display;
+std::vector<uint16_t> screenshot();
 
 struct x_server : ::testing::Environment {
     pid_t pid = -1;
@@ -51,6 +52,10 @@ struct x_server : ::testing::Environment {
         close(ready[0]);
         ASSERT_GT(got, 0) << "Xvfb did not start";
         display = ":" + std::to_string(atoi(number));
+        // ready when a client gets a picture from it
+        for (auto end = std::chrono::steady_clock::now() + 10s;
+             screenshot().empty() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(20ms);
     }
     void TearDown() override
     {
@@ -126,9 +131,12 @@ size_t differences_after_waiting(const std::vector<uint16_t>& picture)
     return differ;
 }
 
+// Real key presses (XTEST). With no window manager the keyboard follows the
+// pointer, so the pointer goes over the window first; aiming the keys at a
+// window instead loses them after an earlier reader's window has gone.
 void press(const std::string& keys)
 {
-    shell("xdotool search --sync --name '^reader: ' windowfocus --sync key --delay 30 " + keys);
+    shell("xdotool mousemove 100 100 key --delay 30 " + keys);
 }
 
 class Window : public ::testing::Test {
