@@ -139,7 +139,7 @@ std::vector<FT_ULong> characters(const char* table)
 
 struct glyph {
     int width = MISSING_WIDTH;  // the cell, in pixels
-    int ink_x = 0;              // where the bitmap starts in the cell
+    int ink_x = 0;              // where the bitmap starts in the cell; below 0 is cut
     std::vector<uint8_t> coverage;  // bitmap rows x columns, 0 to 255
     int columns = 0, rows = 0, top = 0;
 };
@@ -158,11 +158,13 @@ bool render(FT_Face face, FT_ULong code, bool mono, glyph* g)
     g->columns = int(bitmap.width);
     g->rows = int(bitmap.rows);
     g->top = slot->bitmap_top;
-    g->ink_x = std::max(slot->bitmap_left, 0);
+    // The reader puts one blank pixel before each next glyph. That pixel
+    // stands for the first column of the font's own cell, so the strip's
+    // cell is the rest of it and every glyph keeps the font's advance; ink
+    // outside the cell (at small sizes, a faint anti-aliased edge) is cut.
     const int advance = int((slot->advance.x + 32) >> 6);
-    // The reader puts one pixel between glyphs: the cell is the advance
-    // less that pixel, and wide enough for the ink.
-    g->width = std::max({advance - 1, g->ink_x + g->columns, 1});
+    g->ink_x = slot->bitmap_left - 1;
+    g->width = std::max(advance - 1, 1);
     g->coverage.assign(size_t(g->columns * g->rows), 0);
     for (int y = 0; y < g->rows; y++) {
         const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
@@ -244,7 +246,8 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
             if (row < 1 || row >= o.height)
                 continue;
             for (int x = 0; x < g.columns; x++)
-                if (const int c = g.coverage[size_t(y * g.columns + x)])
+                if (const int c = g.coverage[size_t(y * g.columns + x)];
+                    c && g.ink_x + x >= 0 && g.ink_x + x < g.width)
                     put(x0 + g.ink_x + x, row, blend(o.background, o.foreground, c));
         }
         x0 += g.width;
@@ -276,7 +279,9 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
 
 int main(int argc, char** argv)
 {
-    const options o = parse(argc, argv);
+    options o = parse(argc, argv);
+    o.foreground = exact(o.foreground);
+    o.background = exact(o.background);
     const std::vector<FT_ULong> map = characters(o.table);
 
     FT_Library library;

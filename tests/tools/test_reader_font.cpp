@@ -1,0 +1,235 @@
+// reader-font: every strip it makes is read by the reader's own font code as
+// the tool meant it; a word set in DejaVu Sans lands at FreeType's advances;
+// bad input gives a message, a failing status and no file.
+#include "display/font.h"
+#include "display/layout.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <fcntl.h>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace {
+
+const std::string SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+struct result {
+    int status;
+    std::string out, err;
+};
+
+result run_tool(const temp_dir& dir, const std::vector<std::string>& args)
+{
+    const std::string out = dir / "stdout", err = dir / "stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        std::vector<char*> argv = {const_cast<char*>(READER_FONT)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(READER_FONT, argv.data());
+        _exit(127);
+    }
+    int status;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}
+
+// The printed table: the pixel size and each byte's width.
+std::pair<int, std::map<int, int>> parse_table(const std::string& out)
+{
+    std::istringstream in(out);
+    std::string word;
+    int size = 0;
+    in >> word >> size;
+    std::map<int, int> widths;
+    for (int byte, width; in >> byte >> width;)
+        widths[byte] = width;
+    return {size, widths};
+}
+
+void load_from(const std::string& dir)
+{
+    start_video();
+    reset_reader();
+    scoped_cwd in(dir);
+    load_font();
+}
+
+uint16_t to565(int r, int g, int b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
+
+TEST(ReaderFont, StripsLoadAsTheToolMeantThem)
+{
+    struct {
+        std::vector<std::string> args;
+        int height;
+        uint16_t background;
+    } cases[] = {
+        {{SANS}, 14, 0xFFFF},
+        {{"-H", "9", "-t", "latin1", SANS}, 9, 0xFFFF},
+        {{"-H", "30", "-t", "cp437", "-m", SANS}, 30, 0xFFFF},
+        {{"-H", "20", "-f", "E0E0D0", "-b", "202830", SERIF}, 20, to565(0x20, 0x28, 0x30)},
+        {{"--height", "12", "--table", "cp437", "--background", "F8F0E3", SERIF}, 12, to565(0xF8, 0xF0, 0xE3)},
+        {{"-H", "16", "-m", "-b", "F800F8", SANS}, 16, 0xF81F},  // the usual separator colour
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        std::vector<std::string> args = {"-p", "-o", dir / "font.bmp"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const result r = run_tool(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto [size, widths] = parse_table(r.out);
+        EXPECT_GT(size, c.height / 2) << c.height;
+        EXPECT_LT(size, c.height) << c.height;
+        ASSERT_EQ(widths.size(), 223u);
+
+        load_from(dir.path);
+        EXPECT_EQ(reader.glyph_end, 256) << c.height;
+        EXPECT_EQ(reader.font_height, c.height);
+        EXPECT_EQ(reader.background_pixel, c.background);
+        for (int byte = 33; byte < 256; byte++)
+            ASSERT_EQ(reader.glyph_rects[byte].w, widths.at(byte)) << "byte " << byte;
+
+        // every colour is exact in 5-6-5, and row 0 of each glyph is the
+        // background
+        SDL_Surface* image = IMG_Load((dir / "font.bmp").c_str());
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->format->BytesPerPixel, 3);
+        SDL_LockSurface(image);
+        bool exact = true, marker_row = true;
+        for (int y = 0; y < image->h; y++)
+            for (int x = 0; x < image->w; x++) {
+                Uint8 red, green, blue;
+                SDL_GetRGB(surface_pixel(image, x, y), image->format, &red, &green, &blue);
+                exact &= (red & 7) == 0 && (green & 3) == 0 && (blue & 7) == 0;
+            }
+        for (int byte = 33; byte < 256; byte++)
+            for (int x = 0; x < reader.glyph_rects[byte].w; x++)
+                marker_row &= surface_pixel(reader.font_surface, reader.glyph_rects[byte].x + x, 0) ==
+                               reader.background_pixel;
+        SDL_UnlockSurface(image);
+        SDL_FreeSurface(image);
+        EXPECT_TRUE(exact) << c.height;
+        EXPECT_TRUE(marker_row) << c.height;
+    }
+}
+
+TEST(ReaderFont, BytesWithoutACharacterAreNarrowAndEmpty)
+{
+    temp_dir dir;
+    const result r = run_tool(dir, {"-p", "-t", "latin1", "-o", dir / "font.bmp", SANS});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto widths = parse_table(r.out).second;
+    for (int byte : {127, 0x80, 0x8D, 0x9F})  // DEL and the C1 controls
+        EXPECT_EQ(widths.at(byte), 1) << byte;
+    EXPECT_GT(widths.at('M'), widths.at('i'));
+    const result cp1252 = run_tool(dir, {"-p", "-o", dir / "font.bmp", SANS});
+    const auto w1252 = parse_table(cp1252.out).second;
+    EXPECT_EQ(w1252.at(0x81), 1) << "no character in Windows-1252";
+    EXPECT_GT(w1252.at(0x80), 1) << "the euro sign";
+}
+
+// The advances FreeType gives for text at this pixel size.
+std::vector<int> freetype_advances(const std::string& font, int size, const std::string& text)
+{
+    FT_Library library;
+    FT_Face face;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    EXPECT_EQ(FT_New_Face(library, font.c_str(), 0, &face), 0);
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+    std::vector<int> advances;
+    for (char c : text) {
+        FT_Load_Char(face, FT_ULong(uint8_t(c)), FT_LOAD_RENDER);
+        advances.push_back(int((face->glyph->advance.x + 32) >> 6));
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return advances;
+}
+
+TEST(ReaderFont, AWordLandsAtTheFontsAdvances)
+{
+    const std::string word = "Reader";
+    for (int height : {14, 24}) {
+        temp_dir dir;
+        const result r = run_tool(dir, {"-p", "-H", std::to_string(height), "-o", dir / "font.bmp", SANS});
+        ASSERT_EQ(r.status, 0) << r.err;
+        load_from(dir.path);
+        const auto advances = freetype_advances(SANS, parse_table(r.out).first, word);
+        set_text(word);
+        reader.scroll_y = 0;
+        layout_text();
+        const auto picture = shown_picture();
+        int x = 2;
+        for (size_t k = 0; k < word.size(); k++) {
+            const SDL_Rect& glyph = reader.glyph_rects[uint8_t(word[k])];
+            SDL_LockSurface(reader.font_surface);
+            bool same = true;
+            for (int row = 1; row < height; row++)
+                for (int col = 0; col < glyph.w; col++)
+                    same &= picture[size_t((row + 1) * 320 + x + col)] ==
+                            surface_pixel(reader.font_surface, glyph.x + col, row);
+            SDL_UnlockSurface(reader.font_surface);
+            EXPECT_TRUE(same) << word[k] << " at " << x << ", height " << height;
+            x += advances[k];
+        }
+    }
+}
+
+TEST(ReaderFont, BadInputGivesAMessageAndNoFile)
+{
+    temp_dir dir;
+    write_file(dir / "not-a-font.ttf", "plain text");
+    write_file(dir / "a-file", "");
+    const std::string out = dir / "font.bmp";
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", out, dir / "not-a-font.ttf"},
+        {"-o", out, dir / "missing.ttf"},
+        {"-H", "1", "-o", out, SANS},
+        {"-H", "256", "-o", out, SANS},
+        {"-H", "14x", "-o", out, SANS},
+        {"-H", "", "-o", out, SANS},
+        {"-t", "ebcdic", "-o", out, SANS},
+        {"-f", "12345", "-o", out, SANS},
+        {"-b", "GGGGGG", "-o", out, SANS},
+        {"-o", out},
+        {"-o", out, SANS, SERIF},
+        {"-o", dir / "a-file/font.bmp", SANS},
+        {"-o", dir / "missing-dir/font.bmp", SANS},
+        {"-H", "255", "-o", out, SANS},  // a strip too wide to load
+    };
+    for (const auto& args : cases) {
+        const result r = run_tool(dir, args);
+        std::string line;
+        for (const auto& a : args)
+            line += a + " ";
+        EXPECT_NE(r.status, 0) << line;
+        EXPECT_EQ(r.err.rfind("reader-font: ", 0), 0u) << line << r.err;
+        EXPECT_EQ(r.out, "") << line;
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << line;
+    }
+    // an old strip stays as it was
+    write_file(out, "old");
+    EXPECT_NE(run_tool(dir, {"-t", "ebcdic", "-o", out, SANS}).status, 0);
+    EXPECT_NE(run_tool(dir, {"-H", "255", "-o", out, SANS}).status, 0);
+    EXPECT_EQ(read_file(out), "old");
+    // and no temporary file is left beside it
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path))
+        files++;
+    EXPECT_EQ(files, 5u);  // not-a-font.ttf, a-file, stdout, stderr, font.bmp
+}
+
+}  // namespace
