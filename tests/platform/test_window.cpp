@@ -26,42 +26,45 @@ constexpr int WINDOW_W = 320 * SCALE, WINDOW_H = 240 * SCALE;
 
 // One X server for the whole test program.
 std::string display;
-std::vector<uint16_t> screenshot();
 
 struct x_server : ::testing::Environment {
     pid_t pid = -1;
+    int ready = -1;  // Xvfb writes its display number here once it serves
+
     void SetUp() override
     {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
         pid = fork();
         if (pid == 0) {
-            close(ready[0]);
+            close(ends[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            const std::string fd = std::to_string(ready[1]);
+            const std::string fd = std::to_string(ends[1]);
             // -noreset: the server stays up between the readers it serves
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
                    "-nolisten", "tcp", "-noreset", nullptr);
             _exit(127);
         }
-        close(ready[1]);
-        char number[16] = {};
-        const ssize_t got = read(ready[0], number, sizeof number - 1);
-        close(ready[0]);
-        ASSERT_GT(got, 0) << "Xvfb did not start";
-        display = ":" + std::to_string(atoi(number));
-        // ready when a client gets a picture from it
-        for (auto end = std::chrono::steady_clock::now() + 10s;
-             screenshot().empty() && std::chrono::steady_clock::now() < end;)
-            std::this_thread::sleep_for(20ms);
+        close(ends[1]);
+        ready = ends[0];
+        // The number and its newline come in separate writes: read up to the
+        // newline and keep the pipe open, or the server's second write meets
+        // a closed pipe and ends it.
+        std::string number;
+        char c;
+        while (read(ready, &c, 1) == 1 && c != '\n')
+            number += c;
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = ":" + number;
     }
     void TearDown() override
     {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
+            close(ready);
         }
     }
 };
