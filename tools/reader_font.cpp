@@ -170,7 +170,7 @@ bool render(FT_Face face, FT_ULong code, bool mono, glyph* g)
         const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
         for (int x = 0; x < g->columns; x++)
             g->coverage[size_t(y * g->columns + x)] =
-                bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x / 8] >> (7 - x % 8)) & 1) * 255
+                bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? uint8_t(((row[x / 8] >> (7 - x % 8)) & 1) * 255)
                                                         : row[x];
     }
     return true;

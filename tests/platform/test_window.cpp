@@ -173,7 +173,8 @@ protected:
         children.push_back(launch(folder.binary, {dir, std::move(args),
                                                   {{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""},
                                                    {"READER_SCALE", std::to_string(SCALE)},
-                                                   {"READER_REGISTERS", ""}},
+                                                   {"READER_REGISTERS", ""},
+                                                   {"LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS}},
                                                   false}));
         return children.back();
     }
