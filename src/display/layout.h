@@ -4,3 +4,6 @@
 #pragma once
 
 void layout_text();
+
+// The line breaking of layout_text alone, without the drawing.
+void break_lines();

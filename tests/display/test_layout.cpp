@@ -4,6 +4,8 @@
 // texts and fonts.
 #include "display/layout.h"
 
+#include "display/reference_layout.h"
+
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +285,11 @@ TEST_F(Layout, GeneratedTextsKeepTheLineTableRules)
         set_text(text);
         layout_text();
         ASSERT_EQ(check_table(text), "") << "round " << round;
+        // and exactly the table of the rules taken one byte at a time
+        const std::vector<line_entry> expected = reference_break_lines();
+        ASSERT_EQ(reader.line_count, expected.size()) << "round " << round;
+        ASSERT_EQ(memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)), 0)
+            << "round " << round;
     }
 }
 
