@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -19,12 +20,19 @@ constexpr size_t LISTING_BLOCK = 1048576;
 
 size_t listing_capacity, listing_length;
 
-bool is_directory(const char* name)
+// Opening it for reading as a directory, as opendir does, without the
+// buffer opendir would allocate. What the reading already names a file, a
+// pipe, a device or a socket can never be opened so, and is not tried.
+bool is_directory(const dirent* entry)
 {
-    DIR* dir = opendir(name);
-    if (!dir)
+    switch (entry->d_type) {
+    case DT_REG: case DT_FIFO: case DT_CHR: case DT_BLK: case DT_SOCK: return false;
+    default: break;  // a directory, a link, or a file system that does not say
+    }
+    const int fd = open(entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1)
         return false;
-    closedir(dir);
+    close(fd);
     return true;
 }
 
@@ -69,11 +77,11 @@ void list_directory()
         exit(0);
     video_title(".");
     while (const dirent* entry = readdir(dir))
-        if (is_directory(entry->d_name))
+        if (is_directory(entry))
             append_entry(entry->d_name, "/\n");
     rewinddir(dir);
     while (const dirent* entry = readdir(dir))
-        if (is_txt(entry->d_name) && !is_directory(entry->d_name))
+        if (is_txt(entry->d_name) && !is_directory(entry))
             append_entry(entry->d_name, "\n");
     closedir(dir);
 

@@ -63,10 +63,17 @@ SDL_Surface* video_set_mode()
 
 void video_flip(SDL_Surface* page)
 {
-    if (scale == 1)
+    const SDL_PixelFormat* f = window->format;
+    if (scale == 1 && window->pitch == WIDTH * 2 && f->BytesPerPixel == 2 && f->Rmask == 0xF800 &&
+        f->Gmask == 0x07E0 && f->Bmask == 0x001F) {
+        SDL_LockSurface(window);
+        memcpy(window->pixels, page->pixels, sizeof page_pixels[0]);
+        SDL_UnlockSurface(window);
+    } else if (scale == 1) {
         SDL_BlitSurface(page, nullptr, window, nullptr);
-    else
+    } else {
         present(page);
+    }
     SDL_Flip(window);
     page->pixels = page->pixels == page_pixels[0] ? page_pixels[1] : page_pixels[0];
 }
