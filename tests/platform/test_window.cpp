@@ -197,12 +197,22 @@ std::string prose()
     return text;
 }
 
+// The caption of the reader's window.
+std::string caption()
+{
+    std::string name = shell("xdotool search --name '^reader: ' getwindowname");
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
 TEST_F(Window, FirstPageIsTheReadersOwnFullRedraw)
 {
     write_file(folder.dir / "doc.txt", prose());
     const pid_t child = start(folder.dir.path, {"doc.txt"});
     open_document((folder.dir / "doc.txt").c_str());
     EXPECT_EQ(differences_after_waiting(expected_window()), 0u);
+    EXPECT_EQ(caption(), "reader: " + (folder.dir / "doc.txt"));
     end(child);
 }
 
@@ -261,8 +271,10 @@ TEST_F(Window, ReturnEntersDirectoriesAndOpensFiles)
     scoped_cwd in(books);
     list_directory();
     ASSERT_EQ(differences_after_waiting(expected_window()), 0u) << "the listing";
+    EXPECT_EQ(caption(), "reader: " + books);
     choose("shelf/");
     EXPECT_EQ(differences_after_waiting(expected_window()), 0u) << "the directory entered";
+    EXPECT_EQ(caption(), "reader: " + books + "/shelf");
     choose("story.txt");
     ASSERT_EQ(reader.reader_mode, MODE_READING);
     EXPECT_EQ(differences_after_waiting(expected_window()), 0u) << "the file opened";
