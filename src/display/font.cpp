@@ -34,6 +34,11 @@ void load_font()
         exit(0);
     }
     reader.font_surface = font;
+    cut_font(font);
+}
+
+void cut_font(SDL_Surface* font)
+{
     SDL_LockSurface(font);
 
     const uint8_t height = static_cast<uint8_t>(font->h);

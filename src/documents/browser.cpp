@@ -95,7 +95,7 @@ void list_directory()
     reader.reader_mode = MODE_BROWSING;
 }
 
-void open_selected_entry()
+char* selected_entry()
 {
     // The entry is the whole paragraph that holds the top display line.
     uint32_t n = reader.scroll_y / reader.font_height;
@@ -105,6 +105,12 @@ void open_selected_entry()
     // It ends at the first newline, or at the NUL that ends the listing:
     // found in the text itself, whatever the line table could hold.
     entry[strcspn(entry, "\n")] = '\0';
+    return entry;
+}
+
+void open_selected_entry()
+{
+    char* entry = selected_entry();
     if (chdir(entry) == 0)
         list_directory();
     else

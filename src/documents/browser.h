@@ -5,3 +5,7 @@
 
 void list_directory();
 void open_selected_entry();
+
+// The entry at the top of the screen, cut out of the listing in place with a
+// NUL: what open_selected_entry enters or opens.
+char* selected_entry();

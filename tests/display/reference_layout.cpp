@@ -2,6 +2,8 @@
 // layout, however it is sped up, must give exactly these tables.
 #include "display/reference_layout.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint16_t PEN_START = 2;
@@ -29,7 +31,8 @@ std::vector<line_entry> reference_break_lines()
 {
     const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer);
     const uint32_t length = reader.text_length;
-    std::vector<line_entry> table(LINE_TABLE_CAPACITY);
+    // grown as lines come, up to the capacity of the real table
+    std::vector<line_entry> table(64);
     line_entry* line = table.data();
     uint32_t e = 0, s = 0, i = 0;  // current line, its start, current byte
     uint16_t pen = PEN_START;
@@ -85,6 +88,10 @@ std::vector<line_entry> reference_break_lines()
         // A full table ends the layout; the text beyond it is not shown.
         if (++e == LINE_TABLE_CAPACITY)
             break;
+        if (e == table.size()) {
+            table.resize(std::min<size_t>(table.size() * 2, LINE_TABLE_CAPACITY));
+            line = table.data();
+        }
         s = i = next;
         line[e].start = s;
         pen = PEN_START;

@@ -1,0 +1,22 @@
+// Taking a fuzzer's bytes apart: numbers first, whatever is left as text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct fuzz_input {
+    const uint8_t* data;
+    size_t size;
+
+    uint8_t byte() { return size ? (size--, *data++) : 0; }
+    uint16_t word() { return uint16_t(byte() | byte() << 8); }
+    std::string rest() { return std::string(reinterpret_cast<const char*>(data), size); }
+    std::string take(size_t n)
+    {
+        n = n < size ? n : size;
+        std::string s(reinterpret_cast<const char*>(data), n);
+        data += n, size -= n;
+        return s;
+    }
+};

@@ -1,0 +1,87 @@
+// Renderer: over any text, from any start, every picture that a run of
+// scroll commands shows equals a full redraw at the same position.
+#include "core/event_loop.h"
+#include "core/reader_state.h"
+#include "display/font.h"
+#include "display/layout.h"
+#include "display/renderer.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+size_t shown_hash()
+{
+    const SDL_Surface* window = SDL_GetVideoSurface();
+    return std::hash<std::string_view>()(std::string_view(static_cast<const char*>(window->pixels),
+                                                          size_t(window->pitch) * 240));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("READER_SCALE", "1", 1);
+    SDL_Init(SDL_INIT_VIDEO);
+    reader.screen = video_set_mode();
+    return reader.screen ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz_input in{data, size};
+    // a strip of 94 glyphs of the widths given, each its own colour
+    const int height = 2 + in.byte() % 40;
+    std::vector<int> widths(94);
+    int strip = 1;
+    for (int& w : widths)
+        strip += (w = in.byte() % 9) + 1;
+    SDL_Surface* font = SDL_CreateRGBSurface(SDL_SWSURFACE, strip, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    for (int y = 0; y < height; y++) {
+        auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(font->pixels) + y * font->pitch);
+        for (int x = 0, g = 0, left = 0; x < strip; x++) {
+            if (x == 0 || left-- == 0) {
+                row[x] = 0xF81F;
+                left = x == 0 ? widths[0] : (++g < 94 ? widths[size_t(g)] : 0);
+            } else {
+                row[x] = y == 0 ? 0xFFFF : uint16_t(g * 683 + x * 7 + y);
+            }
+        }
+    }
+    reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(font->pixels) + font->pitch)[0] = 0xFFFF;
+    SDL_FreeSurface(reader.font_surface);
+    reader.font_surface = font;
+    cut_font(font);
+
+    const uint16_t start = in.word();
+    const std::string commands = in.take(in.byte());
+    const std::string text = in.rest();
+    free(reader.text_buffer);
+    reader.text_buffer = static_cast<char*>(malloc(text.size() + 1));
+    memcpy(reader.text_buffer, text.data(), text.size() + 1);
+    reader.text_length = uint32_t(text.size());
+    reader.scroll_y = start;  // a bookmark, anywhere
+    layout_text();
+
+    std::vector<std::pair<uint32_t, size_t>> shown;
+    for (char c : commands) {
+        const int32_t steps[] = {reader.font_height, -reader.font_height, reader.page_step,
+                                 -reader.page_step};
+        scroll_by(steps[uint8_t(c) % 4]);
+        shown.emplace_back(reader.scroll_y, shown_hash());
+    }
+    for (auto [position, hash] : shown) {
+        reader.scroll_y = position;
+        draw_view(true);
+        if (shown_hash() != hash)
+            abort();
+    }
+    return 0;
+}
