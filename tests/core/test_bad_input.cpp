@@ -1,0 +1,264 @@
+// The built reader against every bad input we could think of. Each must end
+// as the README's "Bad input" table says: shown (the reader waits for input
+// until SIGTERM ends it with status 0), or a quiet exit with status 0; never
+// a crash, a hang, unbounded memory or a lost bookmark line.
+#include "support/process_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct outcome {
+    bool shown;        // waited for input, and ended with status 0 on SIGTERM
+    int status;        // the exit status
+    double peak_mib;   // peak resident memory while it ran
+};
+
+long cpu_ticks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    long ticks = 0;
+    for (int k = 1; k <= 15 && in >> field; k++)
+        if (k == 14 || k == 15)
+            ticks += std::stol(field);
+    return ticks;
+}
+
+double peak_mib(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+class BadInput : public ::testing::Test {
+protected:
+    program_folder folder;
+
+    void SetUp() override
+    {
+        write_strip(folder.dir / "font.bmp", strip_for_widths(std::vector<int>(94, 5)), 14);
+        write_file(folder.dir / "bookmarks", "");
+    }
+
+    // Starts the reader and waits until it has ended by itself or waits idle
+    // for input (the clock back at 50 MHz, no more CPU time used); then ends
+    // it with SIGTERM.
+    outcome run(const std::string& dir, std::vector<std::string> args, bool as_nobody = false)
+    {
+        register_file regs(folder.dir / "registers");
+        const pid_t child = launch(folder.binary, {dir, std::move(args),
+                                                   {{"SDL_VIDEODRIVER", "dummy"},
+                                                    {"READER_REGISTERS", regs.path}},
+                                                   as_nobody});
+        long last = -1;
+        double peak = 0;
+        for (int stable = 0, rounds = 0; stable < 3 && rounds < 600; rounds++) {
+            const int status = wait_exit(child, 100ms);
+            if (status != -1)
+                return {false, status, peak};
+            const long ticks = cpu_ticks(child);
+            peak = std::max(peak, peak_mib(child));
+            stable = regs.regs16[0x910 / 2] == 0x6503 && ticks == last ? stable + 1 : 0;
+            last = ticks;
+        }
+        peak = std::max(peak, peak_mib(child));
+        kill(child, SIGTERM);
+        const int status = wait_exit(child);
+        if (status == -1)
+            kill(child, SIGKILL), waitpid(child, nullptr, 0);
+        return {status == 0, status, peak};
+    }
+};
+
+std::string random_bytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(random());
+    return bytes;
+}
+
+TEST_F(BadInput, DocumentsAreShownWithBoundedMemory)
+{
+    std::string million;
+    for (int k = 0; k < 1000000; k++)
+        million += "line " + std::to_string(k) + "\n";
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a million lines, beyond the line table", million},
+        {"one line of 8 MB without a space", std::string(8 << 20, 'x')},
+        {"a binary file", random_bytes(1 << 20, 1)},
+        {"only NUL bytes", std::string(1 << 20, '\0')},
+        {"an empty file", ""},
+    };
+    for (const auto& c : cases) {
+        write_file(folder.dir / "doc.txt", c.bytes);
+        const outcome o = run(folder.dir.path, {"doc.txt"});
+        EXPECT_TRUE(o.shown) << c.name << ": status " << o.status;
+        // SDL and its libraries take about 14 MiB; the line table 4 MiB
+        EXPECT_LT(o.peak_mib, double(c.bytes.size()) / 1048576 + 40) << c.name;
+    }
+}
+
+TEST_F(BadInput, StreamsAreReadToTheirEndOrTheBound)
+{
+    // an endless stream on /dev/stdin stops at what the table could show
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(ends[0]);
+        const std::string chunk(65536, 'y');
+        while (write(ends[1], chunk.data(), chunk.size()) > 0) {
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    const int saved = dup(0);
+    dup2(ends[0], 0);
+    const outcome endless = run(folder.dir.path, {"/dev/stdin"});
+    dup2(saved, 0);
+    close(saved);
+    close(ends[0]);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_TRUE(endless.shown) << endless.status;
+    EXPECT_LT(endless.peak_mib, 128 + 128 + 40) << "the bound, and one block growing into it";
+
+    // a FIFO whose writer finishes
+    const std::string fifo = folder.dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread fifo_writer([&] { write_file(fifo, "through a fifo\n"); });
+    const outcome through = run(folder.dir.path, {fifo});
+    fifo_writer.join();
+    EXPECT_TRUE(through.shown) << through.status;
+}
+
+TEST_F(BadInput, AwkwardDirectoriesAreListed)
+{
+    struct listing {
+        const char* name;
+        std::string dir;
+    };
+    std::vector<listing> cases;
+    auto make = [&](const char* name) {
+        const std::string dir = folder.dir / std::to_string(cases.size());
+        mkdir(dir.c_str(), 0755);
+        cases.push_back({name, dir});
+        return dir;
+    };
+    const std::string many = make("100,000 entries");
+    for (int k = 0; k < 100000; k++)
+        close(open((many + "/" + std::to_string(k) + ".txt").c_str(), O_CREAT | O_WRONLY, 0644));
+    const std::string big = make("a listing over 1 MiB");
+    for (int k = 0; k < 5000; k++)
+        write_file(big + "/" + std::string(240, 'n') + std::to_string(k) + ".txt", "");
+    const std::string odd = make("names with newlines, spaces and high bytes");
+    for (const char* name : {"two\nlines.txt", "with spaces.txt", "caf\xe9.txt", "\xff\xfe.txt", "sub\ndir"})
+        write_file(odd + "/" + name, "x");
+    mkdir((odd + "/dir\nwith newline").c_str(), 0755);
+    const std::string loop = make("a symbolic link loop");
+    symlink("b.txt", (loop + "/a.txt").c_str());
+    symlink("a.txt", (loop + "/b.txt").c_str());
+    symlink(".", (loop + "/self").c_str());
+    for (const auto& c : cases) {
+        const outcome o = run(c.dir, {});
+        EXPECT_TRUE(o.shown) << c.name << ": status " << o.status;
+        EXPECT_LT(o.peak_mib, 80) << c.name;
+    }
+}
+
+TEST_F(BadInput, WhatCannotBeReadEndsQuietly)
+{
+    const bool root = getuid() == 0;
+    const std::string locked = folder.dir / "locked";
+    mkdir(locked.c_str(), 0755);
+    chmod(locked.c_str(), 0311);
+    write_file(folder.dir / "secret.txt", "no");
+    chmod((folder.dir / "secret.txt").c_str(), 0);
+    const std::pair<const char*, outcome> cases[] = {
+        {"unreadable directory", run(locked, {}, root)},
+        {"unreadable file", run(folder.dir.path, {"secret.txt"}, root)},
+        {"a missing file", run(folder.dir.path, {"missing.txt"})},
+        {"a directory as the document", run(folder.dir.path, {"."})},
+        {"a path longer than 4096 bytes", run(folder.dir.path, {std::string(5000, 'p') + ".txt"})},
+    };
+    for (const auto& [name, o] : cases) {
+        EXPECT_FALSE(o.shown) << name;
+        EXPECT_EQ(o.status, 0) << name;
+    }
+}
+
+TEST_F(BadInput, LongPathsAreShown)
+{
+    // a document reached through a path of more than 255 bytes
+    std::string dir = folder.dir.path;
+    for (int k = 0; k < 3; k++)
+        mkdir((dir += "/" + std::string(100, char('a' + k))).c_str(), 0755);
+    write_file(dir + "/doc.txt", "far away");
+    EXPECT_TRUE(run(folder.dir.path, {dir + "/doc.txt"}).shown);
+    EXPECT_TRUE(run(dir, {"doc.txt"}).shown);
+    EXPECT_TRUE(run(dir, {}).shown);
+}
+
+TEST_F(BadInput, StrangeBookmarksFilesLoseNothing)
+{
+    write_file(folder.dir / "doc.txt", "text");
+    const std::string cases[] = {
+        random_bytes(100000, 2),
+        random_bytes(6 << 20, 3),
+        std::string(3 << 20, '/'),
+        std::string(3 << 20, 'n'),
+    };
+    for (const std::string& bytes : cases) {
+        write_file(folder.dir / "bookmarks", bytes);
+        EXPECT_TRUE(run(folder.dir.path, {"doc.txt"}).shown) << bytes.size();
+        EXPECT_EQ(read_file(folder.dir / "bookmarks"), bytes) << "unchanged";
+    }
+}
+
+TEST_F(BadInput, BadFontsEndQuietly)
+{
+    write_file(folder.dir / "doc.txt", "text");
+    struct {
+        const char* name;
+        std::string marker;
+        int height;
+        bool shown;
+    } cases[] = {
+        {"1 x 1", "|", 1, false},
+        {"one row", "|...|...|", 1, false},
+        {"300 rows", "|...|", 300, false},
+        {"2,000 separator columns", std::string(2000, '|'), 14, true},
+    };
+    for (const auto& c : cases) {
+        write_strip(folder.dir / "font.bmp", c.marker, c.height);
+        const outcome o = run(folder.dir.path, {"doc.txt"});
+        EXPECT_EQ(o.shown, c.shown) << c.name;
+        EXPECT_EQ(o.status, 0) << c.name;
+    }
+    write_file(folder.dir / "font.bmp", "this is not an image");
+    const outcome o = run(folder.dir.path, {"doc.txt"});
+    EXPECT_FALSE(o.shown);
+    EXPECT_EQ(o.status, 0);
+}
+
+}  // namespace
