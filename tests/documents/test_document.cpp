@@ -141,6 +141,21 @@ TEST_F(Document, EndlessStreamStopsAtWhatTheTableCouldShow)
     EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
 }
 
+TEST_F(Document, FilesBeyond2GiBOpenAtTheBound)
+{
+    // sparse: 3 GiB that take no room; offsets are 64 bits on 32-bit ARM too
+    const std::string big = dir / "big.txt";
+    const int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+    ASSERT_EQ(pwrite(fd, "start", 5, 0), 5);
+    ASSERT_EQ(pwrite(fd, "end", 3, (off_t{3} << 30) - 3), 3);
+    close(fd);
+    open_document(big.c_str());
+    EXPECT_EQ(reader.text_length, LINE_TABLE_CAPACITY * 256u);
+    EXPECT_EQ(std::string(reader.text_buffer, 5), "start");
+    EXPECT_EQ(reader.line_count, LINE_TABLE_CAPACITY);
+}
+
 TEST_F(Document, ClockIsRaisedForTheLoadOnly)
 {
     std::vector<uint16_t> block(32768, 0);
