@@ -141,7 +141,14 @@ TEST_F(BadInput, StreamsAreReadToTheirEndOrTheBound)
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_TRUE(endless.shown) << endless.status;
-    EXPECT_LT(endless.peak_mib, 128 + 128 + 40) << "the bound, and one block growing into it";
+    // the bound, one block growing into it, and SDL; AddressSanitizer keeps
+    // the smaller blocks freed on the way in its quarantine
+#ifdef __SANITIZE_ADDRESS__
+    const double quarantine = 128;
+#else
+    const double quarantine = 0;
+#endif
+    EXPECT_LT(endless.peak_mib, 128 + 128 + 40 + quarantine);
 
     // a FIFO whose writer finishes
     const std::string fifo = folder.dir / "fifo";
