@@ -34,14 +34,13 @@ const char* last_separator(const char* argv0)
     return found;
 }
 
-void copy_path(char* to, const char* from, size_t length)
+// The first length bytes of from, or nothing when they do not fit.
+void set_program_dir(const char* from, size_t length)
 {
-    if (length < sizeof reader.program_dir) {
-        memcpy(to, from, length);
-        to[length] = '\0';
-    } else {
-        to[0] = '\0';
-    }
+    if (length >= sizeof reader.program_dir)
+        length = 0;
+    memcpy(reader.program_dir, from, length);
+    reader.program_dir[length] = '\0';
 }
 
 // The program directory when program_dir could not hold it: the directory
@@ -69,9 +68,9 @@ void derive_program_dir(const char* argv0)
     const size_t length = size_t(separator - argv0);
     if (length == 0) {
         // "/reader": the program lives in the root directory itself.
-        copy_path(reader.program_dir, argv0, 1);
+        set_program_dir(argv0, 1);
     } else if (is_separator(argv0[0]) || (length >= 2 && argv0[1] == ':')) {
-        copy_path(reader.program_dir, argv0, length);
+        set_program_dir(argv0, length);
     } else if (!reader.start_dir[0]) {
         reader.program_dir[0] = '\0';
     } else {

@@ -20,6 +20,7 @@ constexpr int SCALE_DEFAULT = 2, SCALE_MAX = 8;
 uint16_t page_pixels[2][WIDTH * HEIGHT];
 SDL_Surface* window;
 int scale = SCALE_DEFAULT;
+bool window_is_page;  // same size, pitch and 5-6-5 format: one copy shows it
 
 int scale_setting()
 {
@@ -55,6 +56,9 @@ SDL_Surface* video_set_mode()
     window = SDL_SetVideoMode(WIDTH * scale, HEIGHT * scale, 16, SDL_SWSURFACE);
     if (!window)
         return nullptr;
+    const SDL_PixelFormat* f = window->format;
+    window_is_page = scale == 1 && window->pitch == WIDTH * 2 && f->BytesPerPixel == 2 &&
+                     f->Rmask == 0xF800 && f->Gmask == 0x07E0 && f->Bmask == 0x001F;
     // The handheld's format, RGB 5-6-5; the pixels are ours (SDL_PREALLOC),
     // so a flip may exchange them under the same surface.
     return SDL_CreateRGBSurfaceFrom(page_pixels[0], WIDTH, HEIGHT, 16, WIDTH * 2,
@@ -63,9 +67,7 @@ SDL_Surface* video_set_mode()
 
 void video_flip(SDL_Surface* page)
 {
-    const SDL_PixelFormat* f = window->format;
-    if (scale == 1 && window->pitch == WIDTH * 2 && f->BytesPerPixel == 2 && f->Rmask == 0xF800 &&
-        f->Gmask == 0x07E0 && f->Bmask == 0x001F) {
+    if (window_is_page) {
         SDL_LockSurface(window);
         memcpy(window->pixels, page->pixels, sizeof page_pixels[0]);
         SDL_UnlockSurface(window);
