@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,8 +20,15 @@ program_folder::program_folder()
 
 pid_t launch(const std::string& binary, const launch_options& o)
 {
+    // The pipe closes when exec succeeds (or the child gives up), so what the
+    // caller measures from then on is the reader, not the copy of the test
+    // that fork made.
+    int exec_done[2];
+    if (pipe2(exec_done, O_CLOEXEC) != 0)
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
+        close(exec_done[0]);
         if (chdir(o.start_dir.c_str()) != 0)
             _exit(90);
         for (const auto& [name, value] : o.env) {
@@ -42,6 +50,11 @@ pid_t launch(const std::string& binary, const launch_options& o)
         execv(binary.c_str(), argv.data());
         _exit(92);
     }
+    close(exec_done[1]);
+    char byte;
+    while (read(exec_done[0], &byte, 1) == -1 && errno == EINTR) {
+    }
+    close(exec_done[0]);
     return child;
 }
 
