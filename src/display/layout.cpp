@@ -18,7 +18,6 @@ constexpr uint32_t LINE_BYTES_MAX = 255;
 
 bool is_glyph(uint8_t c) { return c >= 33 && c < reader.glyph_end; }
 bool is_gap(uint8_t c) { return c == ' ' || c == '\t'; }
-bool is_break(uint8_t c) { return is_gap(c) || c == '-'; }
 
 uint16_t advance(uint8_t c)
 {
@@ -31,24 +30,26 @@ uint16_t advance(uint8_t c)
 
 }  // namespace
 
-// The common path takes a byte with one table lookup and one add: the
-// entry holds its advance in the low word and 1 in the high word for a
-// space or tab, so one sum keeps both the pen and the gap count. It goes on
-// while the pen stays below 319, eight bytes to a test (advances are never
-// negative there, so the last sum bounds the others); a newline's
-// entry ends it at once. Every other case, the pen reaching 319, a wrapping
+// The common path takes a byte with one table lookup and one add. An entry
+// holds the byte's advance in its low word and flags above it: 1 << 32 for a
+// space or tab (summed, that is the line's gap count), 1 << 40 for a glyph,
+// 1 << 48 for a hyphen; a newline's entry is 1 << 20, past any pen, so it
+// always stops the common path. A line holds at most 255 bytes, so no count
+// spills into the next. The common path goes on while the pen stays below
+// 319, eight bytes to a test (advances are never negative there, so the last
+// sum bounds the others). Every other case, the pen reaching 319, a wrapping
 // width, the 256th byte of a line, is decided one byte at a time with the
 // 16-bit pen, exactly as the rules are written.
 void break_lines()
 {
-    constexpr uint64_t GAP = uint64_t{1} << 32, DECIDE = uint64_t{1} << 20;
+    constexpr uint64_t NEWLINE = uint64_t{1} << 20, GAP = uint64_t{1} << 32,
+                       GLYPH = uint64_t{1} << 40, HYPHEN = uint64_t{1} << 48;
     constexpr uint32_t COMMON_LIMIT = 319;
     uint64_t step[256];
-    bool breaks[256];
-    for (int c = 0; c < 256; c++) {
-        step[c] = c == '\n' ? DECIDE : (is_gap(uint8_t(c)) ? GAP : 0) | advance(uint8_t(c));
-        breaks[c] = is_break(uint8_t(c));
-    }
+    for (int c = 0; c < 256; c++)
+        step[c] = c == '\n' ? NEWLINE
+                             : advance(uint8_t(c)) | (is_gap(uint8_t(c)) ? GAP : 0) |
+                                   (is_glyph(uint8_t(c)) ? GLYPH : 0) | (c == '-' ? HYPHEN : 0);
 
     const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer);
     const uint32_t length = reader.text_length;
@@ -60,61 +61,84 @@ void break_lines()
     for (;;) {
         const uint8_t* p = text + i;
         const uint8_t* const end = text + std::min(length, s + LINE_BYTES_MAX);
-        for (const uint8_t* const end8 = p + (size_t(end - p) & ~size_t{7}); p != end8; p += 8) {
-            const uint64_t next = sum + step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]] +
-                                  step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
+        const uint8_t* const end8 = p + (size_t(end - p) & ~size_t{7});
+        uint64_t low = 0, high = 0;  // the block's two halves
+        for (; p != end8; p += 8) {
+            low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
+            high = step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
+            // The empty asm keeps the compiler from folding the running sum
+            // into the eight adds, so each block waits on one add, not eight.
+            asm("" : "+r"(low), "+r"(high));
+            const uint64_t next = sum + low + high;
             if (uint32_t(next) >= COMMON_LIMIT)
                 break;
             sum = next;
         }
-        // then four, then single bytes, up to the byte that needs deciding
-        if (end - p >= 4) {
-            const uint64_t next = sum + step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
-            if (uint32_t(next) < COMMON_LIMIT)
-                sum = next, p += 4;
+        if (p != end8) {
+            // The byte to decide is in this block, whose whole sum reached
+            // 319: four, then single bytes, find it.
+            if (uint32_t(sum + low) < COMMON_LIMIT)
+                sum += low, p += 4;
+            uint64_t next;
+            while (uint32_t(next = sum + step[*p]) < COMMON_LIMIT)
+                sum = next, p++;
+            i = static_cast<uint32_t>(p - text);
+        } else {
+            for (uint64_t next; p != end && uint32_t(next = sum + step[*p]) < COMMON_LIMIT; p++)
+                sum = next;
+            i = static_cast<uint32_t>(p - text);
+            if (i == length)
+                break;
         }
-
-        for (uint64_t next; p != end && uint32_t(next = sum + step[*p]) < COMMON_LIMIT; p++)
-            sum = next;
-        i = static_cast<uint32_t>(p - text);
-        if (i == length)
-            break;
 
         uint16_t pen = static_cast<uint16_t>(sum);
         uint8_t gaps = static_cast<uint8_t>(sum >> 32);
         const uint8_t c = text[i];
-        const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(step[c]));
+        const uint64_t kind = step[c];  // its advance and flags
+        const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(kind));
         uint32_t next;  // where line e + 1 starts
         if (c == '\n') {
             line[e] = {s, static_cast<uint8_t>(i - s), gaps, 0};
             next = i + 1;
-        } else if (is_gap(c) && grown > GAP_LIMIT) {
+        } else if ((kind & GAP) && grown > GAP_LIMIT) {
             // A space or tab that does not fit ends the line and is dropped.
             // Only a glyph too wide for any line leaves the pen past the end.
             line[e] = {s, static_cast<uint8_t>(i - s), gaps,
                        static_cast<uint16_t>(pen > LINE_END ? 0 : LINE_END - pen)};
             next = i + 1;
-        } else if (is_glyph(c) && grown >= GLYPH_LIMIT && i != s) {
+        } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && i != s) {
             // Break after the line's last space, tab or hyphen, taking back
             // the advance of every byte after it. The first byte of a line
             // is never a break point. (A glyph too wide for any line is
             // taken at the start of one and stands alone there.)
-            uint32_t j = i;
-            while (--j != s && !breaks[text[j]])
-                pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(step[text[j]]));
+            uint32_t j = i, carried = 0;
+            for (uint64_t back; --j != s && !((back = step[text[j]]) & (GAP | HYPHEN));)
+                carried += static_cast<uint16_t>(back);
+            pen = static_cast<uint16_t>(pen - carried);
             if (j == s) {
                 // No break point: the overflowing glyph opens the next line,
                 // and this one is not stretched.
                 line[e] = {s, static_cast<uint8_t>(i - s), 0, 0};
                 next = i;
             } else {
-                if (is_gap(text[j])) {
+                if (step[text[j]] & GAP) {
                     pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(step[text[j]]));
                     gaps--;
                 }
                 line[e] = {s, static_cast<uint8_t>(j - s + 1), gaps,
                            static_cast<uint16_t>(LINE_END - pen)};
                 next = j + 1;
+                // The word carried over, measured from a fresh line, stays
+                // below 319 all the way: a second pass over it would only
+                // add it up, so go on from here with its advance.
+                if (carried < COMMON_LIMIT - PEN_START) {
+                    if (++e == LINE_TABLE_CAPACITY)
+                        break;
+                    s = next;
+                    line[e].start = s;
+                    sum = PEN_START + carried;
+                    continue;
+                }
             }
         } else if (i - s == LINE_BYTES_MAX) {
             // Silent bytes and empty glyphs could make a line longer than
@@ -122,7 +146,7 @@ void break_lines()
             line[e] = {s, static_cast<uint8_t>(LINE_BYTES_MAX), 0, 0};
             next = i;
         } else {
-            sum = uint64_t{static_cast<uint8_t>(gaps + is_gap(c))} << 32 | grown;
+            sum = uint64_t{static_cast<uint8_t>(gaps + ((kind & GAP) != 0))} << 32 | grown;
             i++;
             continue;
         }

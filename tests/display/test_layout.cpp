@@ -1,7 +1,7 @@
 // Line layout: the worked cases of the layout with a font whose glyphs are
 // all 5 pixels wide, the limits (255 bytes, a full table, a glyph too wide
-// for a line, a wrapping pen), and the line-table rules over many generated
-// texts and fonts.
+// for a line, a wrapping pen, a word carried to the next line), and the
+// line-table rules over many generated texts and fonts.
 #include "display/layout.h"
 
 #include "display/reference_layout.h"
@@ -159,6 +159,31 @@ TEST_F(Layout, PenWrapsIn16Bits)
     EXPECT_EQ(lines_of("aa" + std::string(54, 'b')),
               (std::vector<line>{{0, 55, 0, 0}, {55, 1, 0, 0}}));
     EXPECT_EQ(lines_of("aaa"), (std::vector<line>{{0, 2, 0, 0}, {2, 1, 0, 0}}));
+}
+
+TEST_F(Layout, WordsCarriedToTheNextLineAreMeasuredThere)
+{
+    // A word moved to the next line is measured again from the line's
+    // start. A width that wrapped the pen on the old line makes it too wide
+    // for the new one, where it is cut as a word too long for a line.
+    reader.glyph_rects['w'].w = 65299;  // advance 65300: back 236 pixels, past the edge
+    const std::string tail(48, 'b');
+    // "bw" and the b's fit on the first line, the pen having wrapped; the
+    // next b does not, so "bw" and the b's move down
+    const std::string text = words(8) + " bw" + tail + "b";
+    EXPECT_EQ(lines_of(text),
+              (std::vector<line>{{0, 48, 7, 56}, {48, 1, 0, 0}, {49, 1, 0, 0}, {50, 49, 0, 0}}));
+    for (const std::string& t : {text, words(8) + " bbw" + tail + "b", words(8) + " wb" + tail + "b",
+                                 words(9, 4) + " bwb" + tail + " " + tail, words(30, 3)}) {
+        const auto all = lines_of(t);
+        ASSERT_EQ(check_table(t), "") << t;
+        const std::vector<line_entry> expected = reference_break_lines();
+        ASSERT_EQ(all.size(), expected.size()) << t;
+        for (size_t k = 0; k < all.size(); k++)
+            EXPECT_EQ(all[k], (line{expected[k].start, expected[k].length, expected[k].gaps,
+                                    expected[k].spare}))
+                << t << ", line " << k;
+    }
 }
 
 TEST_F(Layout, FullTableEndsTheLayout)
