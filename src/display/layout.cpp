@@ -33,23 +33,24 @@ uint16_t advance(uint8_t c)
 // The common path takes a byte with one table lookup and one add. An entry
 // holds the byte's advance in its low word and flags above it: 1 << 32 for a
 // space or tab (summed, that is the line's gap count), 1 << 40 for a glyph,
-// 1 << 48 for a hyphen; a newline's entry is 1 << 20, past any pen, so it
-// always stops the common path. A line holds at most 255 bytes, so no count
-// spills into the next. The common path goes on while the pen stays below
-// 319, eight bytes to a test (advances are never negative there, so the last
-// sum bounds the others). Every other case, the pen reaching 319, a wrapping
-// width, the 256th byte of a line, is decided one byte at a time with the
-// 16-bit pen, exactly as the rules are written.
+// and the top bit where a line may break, after a space, tab or hyphen (only
+// the entry's bit is read, never the sum's). A newline's entry is 1 << 20,
+// past any pen, so it always stops the common path. A line holds at most 255
+// bytes, so no count spills into the next. The common path goes on while the
+// pen stays below 319, eight bytes to a test (advances are never negative
+// there, so the last sum bounds the others). Every other case, the pen
+// reaching 319, a wrapping width, the 256th byte of a line, is decided one
+// byte at a time with the 16-bit pen, exactly as the rules are written.
 void break_lines()
 {
     constexpr uint64_t NEWLINE = uint64_t{1} << 20, GAP = uint64_t{1} << 32,
-                       GLYPH = uint64_t{1} << 40, HYPHEN = uint64_t{1} << 48;
+                       GLYPH = uint64_t{1} << 40, BREAK = uint64_t{1} << 63;
     constexpr uint32_t COMMON_LIMIT = 319;
     uint64_t step[256];
     for (int c = 0; c < 256; c++)
         step[c] = c == '\n' ? NEWLINE
-                             : advance(uint8_t(c)) | (is_gap(uint8_t(c)) ? GAP : 0) |
-                                   (is_glyph(uint8_t(c)) ? GLYPH : 0) | (c == '-' ? HYPHEN : 0);
+                             : advance(uint8_t(c)) | (is_gap(uint8_t(c)) ? GAP | BREAK : 0) |
+                                   (is_glyph(uint8_t(c)) ? GLYPH : 0) | (c == '-' ? BREAK : 0);
 
     const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer);
     const uint32_t length = reader.text_length;
@@ -111,9 +112,11 @@ void break_lines()
             // the advance of every byte after it. The first byte of a line
             // is never a break point. (A glyph too wide for any line is
             // taken at the start of one and stands alone there.)
-            uint32_t j = i, carried = 0;
-            for (uint64_t back; --j != s && !((back = step[text[j]]) & (GAP | HYPHEN));)
-                carried += static_cast<uint16_t>(back);
+            const uint8_t* q = p;
+            uint32_t carried = 0;
+            for (uint64_t back; --q != text + s && int64_t(back = step[*q]) >= 0;)
+                carried += static_cast<uint32_t>(back);
+            const uint32_t j = static_cast<uint32_t>(q - text);
             pen = static_cast<uint16_t>(pen - carried);
             if (j == s) {
                 // No break point: the overflowing glyph opens the next line,
