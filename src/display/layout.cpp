@@ -43,14 +43,15 @@ uint16_t advance(uint8_t c)
 // byte at a time with the 16-bit pen, exactly as the rules are written.
 void break_lines()
 {
-    constexpr uint64_t NEWLINE = uint64_t{1} << 20, GAP = uint64_t{1} << 32,
-                       GLYPH = uint64_t{1} << 40, BREAK = uint64_t{1} << 63;
+    constexpr uint64_t NEWLINE = uint64_t{1} << 20;
+    constexpr uint32_t GAP = 1, GLYPH = 1 << 8, BREAK = 1u << 31;  // the high word's flags
     constexpr uint32_t COMMON_LIMIT = 319;
     uint64_t step[256];
-    for (int c = 0; c < 256; c++)
-        step[c] = c == '\n' ? NEWLINE
-                             : advance(uint8_t(c)) | (is_gap(uint8_t(c)) ? GAP | BREAK : 0) |
-                                   (is_glyph(uint8_t(c)) ? GLYPH : 0) | (c == '-' ? BREAK : 0);
+    for (int c = 0; c < 256; c++) {
+        const uint32_t flags = (is_gap(uint8_t(c)) ? GAP | BREAK : 0) |
+                               (is_glyph(uint8_t(c)) ? GLYPH : 0) | (c == '-' ? BREAK : 0);
+        step[c] = c == '\n' ? NEWLINE : uint64_t{flags} << 32 | advance(uint8_t(c));
+    }
 
     const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer);
     const uint32_t length = reader.text_length;
@@ -94,27 +95,29 @@ void break_lines()
 
         uint16_t pen = static_cast<uint16_t>(sum);
         uint8_t gaps = static_cast<uint8_t>(sum >> 32);
-        const uint8_t c = text[i];
-        const uint64_t kind = step[c];  // its advance and flags
+        const uint8_t c = *p;
+        const uint64_t kind = step[c];
+        const uint32_t flags = static_cast<uint32_t>(kind >> 32);
         const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(kind));
         uint32_t next;  // where line e + 1 starts
         if (c == '\n') {
             line[e] = {s, static_cast<uint8_t>(i - s), gaps, 0};
             next = i + 1;
-        } else if ((kind & GAP) && grown > GAP_LIMIT) {
+        } else if ((flags & GAP) && grown > GAP_LIMIT) {
             // A space or tab that does not fit ends the line and is dropped.
             // Only a glyph too wide for any line leaves the pen past the end.
             line[e] = {s, static_cast<uint8_t>(i - s), gaps,
                        static_cast<uint16_t>(pen > LINE_END ? 0 : LINE_END - pen)};
             next = i + 1;
-        } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && i != s) {
+        } else if ((flags & GLYPH) && grown >= GLYPH_LIMIT && i != s) {
             // Break after the line's last space, tab or hyphen, taking back
             // the advance of every byte after it. The first byte of a line
             // is never a break point. (A glyph too wide for any line is
             // taken at the start of one and stands alone there.)
             const uint8_t* q = p;
             uint32_t carried = 0;
-            for (uint64_t back; --q != text + s && int64_t(back = step[*q]) >= 0;)
+            uint64_t back = 0;  // ends as the break point's entry
+            while (--q != text + s && int64_t(back = step[*q]) >= 0)
                 carried += static_cast<uint32_t>(back);
             const uint32_t j = static_cast<uint32_t>(q - text);
             pen = static_cast<uint16_t>(pen - carried);
@@ -124,8 +127,8 @@ void break_lines()
                 line[e] = {s, static_cast<uint8_t>(i - s), 0, 0};
                 next = i;
             } else {
-                if (step[text[j]] & GAP) {
-                    pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(step[text[j]]));
+                if ((back >> 32) & GAP) {
+                    pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(back));
                     gaps--;
                 }
                 line[e] = {s, static_cast<uint8_t>(j - s + 1), gaps,
@@ -149,7 +152,7 @@ void break_lines()
             line[e] = {s, static_cast<uint8_t>(LINE_BYTES_MAX), 0, 0};
             next = i;
         } else {
-            sum = uint64_t{static_cast<uint8_t>(gaps + ((kind & GAP) != 0))} << 32 | grown;
+            sum = uint64_t{static_cast<uint8_t>(gaps + (flags & GAP))} << 32 | grown;
             i++;
             continue;
         }
