@@ -1,10 +1,13 @@
 // reader-bench: the reader's costs on this machine beside what bounds them.
 // Layout throughput on three 20 MB-class texts, a plain read of the same
-// bytes and `fold -s -w 53` over the same files; opening a 20 MB text;
-// peak memory of the whole process; drawing; listing a large folder.
+// bytes and `fold -s -w 53` over the same files; instructions per byte here
+// and on the handheld's ARM; opening a 20 MB
+// text; peak memory of the whole process; drawing; listing a large folder.
 //
 //   reader-bench FONT_DIR [benchmark options]
-//   reader-bench --break-lines-once FONT_DIR FILE   (for callgrind)
+//
+// The ARM count needs READER_ARM_LAYOUT, the ARM build of reader-layout, and
+// READER_ARM_LIBS, the library folders qemu-arm finds its SDL in.
 #include "core/reader_state.h"
 #include "display/font.h"
 #include "display/layout.h"
@@ -34,6 +37,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 extern char** environ;
@@ -208,16 +212,17 @@ void BM_fold_s_w53(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(t.bytes.size()));
 }
 
-// Instructions per byte of break_lines, counted by callgrind in a child.
+// Instructions per byte of break_lines, counted by callgrind running
+// reader-layout, which sits beside this program.
 void BM_break_lines_instructions(benchmark::State& state)
 {
     const text_file& t = texts[size_t(state.range(0))];
     const std::string out = work_dir + "/callgrind.out";
+    const std::string layout = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "reader-layout";
     double per_byte = 0;
     for (auto _ : state) {
         run_and_wait({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
-                      "--toggle-collect=break_lines*", std::filesystem::read_symlink("/proc/self/exe"),
-                      "--break-lines-once", font_dir, t.path});
+                      "--toggle-collect=break_lines*", layout, font_dir, t.path});
         std::istringstream in(read_all(out));
         for (std::string line; std::getline(in, line);)
             if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
@@ -225,6 +230,87 @@ void BM_break_lines_instructions(benchmark::State& state)
     }
     state.SetLabel(t.name);
     state.counters["instr/byte"] = per_byte;
+}
+
+// The same on the handheld's ARM: qemu-arm runs the ARM build of
+// reader-layout and logs, for break_lines alone, each block of code it
+// translates (so its length) and each time a block runs.
+void BM_break_lines_arm_instructions(benchmark::State& state)
+{
+    const text_file& t = texts[size_t(state.range(0))];
+    const char* binary = getenv("READER_ARM_LAYOUT");
+    const char* libs = getenv("READER_ARM_LIBS");
+    if (!binary || !libs) {
+        state.SkipWithError("no ARM build: READER_ARM_LAYOUT and READER_ARM_LIBS are not set");
+        return;
+    }
+    // reader-layout is linked at a fixed address, so nm tells where break_lines lies
+    const std::string symbols = work_dir + "/symbols.txt";
+    run_and_wait({"arm-linux-gnueabi-nm", "-S", binary}, symbols.c_str());
+    std::string range;
+    std::istringstream listing(read_all(symbols));
+    for (std::string line; std::getline(listing, line);) {
+        std::istringstream fields(line);
+        std::string address, size, type, name;
+        if (fields >> address >> size >> type >> name && name == "_Z11break_linesv")
+            range = "0x" + address + "+0x" + size;
+    }
+    if (range.empty()) {
+        state.SkipWithError("no break_lines in the ARM build");
+        return;
+    }
+    uint64_t executed = 0;
+    for (auto _ : state) {
+        int log[2];
+        if (pipe(log) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, log[1], 2);
+        posix_spawn_file_actions_addclose(&actions, log[0]);
+        const std::string lib_path = std::string("LD_LIBRARY_PATH=") + libs;
+        std::vector<std::string> args = {"qemu-arm", "-L", "/usr/arm-linux-gnueabi", "-E", lib_path,
+                                         "-d", "in_asm,exec,nochain", "-dfilter", range, "-D", "/dev/stderr",
+                                         binary, font_dir, t.path};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child;
+        const bool started = posix_spawnp(&child, "qemu-arm", &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(log[1]);
+        // "IN:" opens a translated block, "0x<address>:" is one of its
+        // instructions, "Trace ... [..../<address>/..." is one run of the
+        // block that starts there.
+        std::unordered_map<uint32_t, uint32_t> length;
+        uint32_t block = 0;
+        bool opened = false;
+        FILE* in = fdopen(log[0], "r");
+        char* line = nullptr;
+        size_t capacity = 0;
+        while (getline(&line, &capacity, in) > 0) {
+            if (!strncmp(line, "IN:", 3)) {
+                opened = false;
+            } else if (!strncmp(line, "0x", 2)) {
+                const uint32_t address = uint32_t(strtoul(line + 2, nullptr, 16));
+                if (!opened)
+                    block = address, length[block] = 0, opened = true;
+                length[block]++;
+            } else if (!strncmp(line, "Trace", 5)) {
+                const char* slash = strchr(line, '/');
+                if (slash)
+                    executed += length[uint32_t(strtoul(slash + 1, nullptr, 16))];
+            }
+        }
+        free(line);
+        fclose(in);
+        if (started)
+            waitpid(child, nullptr, 0);
+    }
+    state.SetLabel(t.name);
+    state.counters["instr/byte"] = double(executed) / double(state.iterations()) / double(t.bytes.size());
 }
 
 // --- Opening, and the memory of the whole process -----------------------
@@ -372,13 +458,6 @@ void BM_list_directory(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && !strcmp(argv[1], "--break-lines-once")) {
-        font_dir = argv[2];
-        start_reader_state();
-        use_text(read_all(argv[3]));
-        break_lines();
-        return 0;
-    }
     if (argc < 2) {
         fprintf(stderr, "usage: reader-bench PROGRAM_DIR [benchmark options]\n");
         return 1;
@@ -404,6 +483,8 @@ int main(int argc, char** argv)
             ->UseRealTime();
         benchmark::RegisterBenchmark("break_lines_callgrind", BM_break_lines_instructions)
             ->Arg(k)->Unit(ms)->Iterations(1);
+        benchmark::RegisterBenchmark("break_lines_arm_qemu", BM_break_lines_arm_instructions)
+            ->Arg(k)->Unit(ms)->Iterations(1)->UseRealTime();
     }
     benchmark::RegisterBenchmark("open_document", BM_open_document)->Unit(ms);
     benchmark::RegisterBenchmark("peak_memory", BM_peak_memory)->Unit(ms)->Iterations(1)->UseRealTime();
