@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -120,6 +121,8 @@ std::string no_spaces(size_t size)
     return all;
 }
 
+// Six lines to 37 bytes: 3 MiB makes 510,000 lines, within the line table,
+// so that every byte is laid out.
 std::string short_lines(size_t size)
 {
     static const char* words[] = {"yes", "no", "maybe", "a short line", "ok", "the end"};
@@ -234,10 +237,15 @@ void BM_break_lines_instructions(benchmark::State& state)
 
 // The same on the handheld's ARM: qemu-arm runs the ARM build of
 // reader-layout and logs, for break_lines alone, each block of code it
-// translates (so its length) and each time a block runs.
+// translates (so its length) and each time a block runs. The log takes a
+// line for every block run, so this counts over the first 2 MiB of the text
+// (the prose repeats every 240 KB, the other two every few dozen bytes).
 void BM_break_lines_arm_instructions(benchmark::State& state)
 {
     const text_file& t = texts[size_t(state.range(0))];
+    const std::string part = work_dir + "/arm-part.txt";
+    const size_t part_size = std::min(t.bytes.size(), size_t{2} << 20);
+    write_all(part, t.bytes.substr(0, part_size));
     const char* binary = getenv("READER_ARM_LAYOUT");
     const char* libs = getenv("READER_ARM_LIBS");
     if (!binary || !libs) {
@@ -272,7 +280,7 @@ void BM_break_lines_arm_instructions(benchmark::State& state)
         const std::string lib_path = std::string("LD_LIBRARY_PATH=") + libs;
         std::vector<std::string> args = {"qemu-arm", "-L", "/usr/arm-linux-gnueabi", "-E", lib_path,
                                          "-d", "in_asm,exec,nochain", "-dfilter", range, "-D", "/dev/stderr",
-                                         binary, font_dir, t.path};
+                                         binary, font_dir, part};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -310,7 +318,7 @@ void BM_break_lines_arm_instructions(benchmark::State& state)
             waitpid(child, nullptr, 0);
     }
     state.SetLabel(t.name);
-    state.counters["instr/byte"] = double(executed) / double(state.iterations()) / double(t.bytes.size());
+    state.counters["instr/byte"] = double(executed) / double(state.iterations()) / double(part_size);
 }
 
 // --- Opening, and the memory of the whole process -----------------------
@@ -469,7 +477,7 @@ int main(int argc, char** argv)
 
     texts = {{"prose 20 MB", work_dir + "/prose.txt", prose(20 << 20)},
              {"no spaces 20 MB", work_dir + "/nospace.txt", no_spaces(20 << 20)},
-             {"short lines 4 MB", work_dir + "/short.txt", short_lines(4 << 20)}};
+             {"short lines 3 MB", work_dir + "/short.txt", short_lines(3 << 20)}};
     for (const text_file& t : texts)
         write_all(t.path, t.bytes);
     start_reader_state();
