@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -472,6 +473,13 @@ int main(int argc, char** argv)
     }
     font_dir = argv[1];
     reader_binary = font_dir + "/reader";
+    // Everything, fold and the reader included, runs on the core this starts
+    // on: the cores of a shared machine differ, and a child placed on
+    // another would be timed on other hardware.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
     char name[] = "/tmp/reader-bench-XXXXXX";
     work_dir = mkdtemp(name);
 
