@@ -77,12 +77,15 @@ void break_lines()
             // The empty asm keeps the compiler from folding the running sum
             // into the eight adds, so each block waits on one add, not eight.
             asm("" : "+r"(low), "+r"(high));
-            const uint32_t next = sum + low + high;
-            if (next & FULL)
+            sum += low + high;
+            // And this one from keeping a copy of the old sum in every
+            // block: taking the block back off once is cheaper.
+            asm("" : "+r"(sum));
+            if (sum & FULL)
                 break;
-            sum = next;
         }
         if (p != end8) {
+            sum -= low + high;
             // The byte to decide is in this block: four, then single bytes,
             // find it.
             if (!((sum + low) & FULL))
