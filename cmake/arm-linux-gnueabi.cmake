@@ -22,5 +22,7 @@ set(READER_ARM_LIBS
   ${READER_SYSROOT}/lib/arm-linux-gnueabi
   ${READER_SYSROOT}/usr/lib/arm-linux-gnueabi/pulseaudio)
 string(REPLACE ";" ":" READER_ARM_LIBPATH "${READER_ARM_LIBS}")
+# cached too, for scripts that run ARM programs themselves (scripts/bench)
+set(READER_ARM_LIBPATH "${READER_ARM_LIBPATH}" CACHE INTERNAL "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${READER_ARM_LIBPATH}")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-arm-run ${READER_ARM_LIBPATH})
