@@ -1,5 +1,5 @@
 // reader-bench: the reader's costs on this machine beside what bounds them.
-// Layout throughput on three 20 MB-class texts, a plain read of the same
+// Layout throughput on four texts of 3 to 20 MB, a plain read of the same
 // bytes and `fold -s -w 53` over the same files; instructions per byte here
 // and on the handheld's ARM; opening a 20 MB
 // text; peak memory of the whole process; drawing; listing a large folder.
@@ -29,10 +29,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -112,6 +114,33 @@ std::string prose(size_t size)
     while (all.size() + one.size() <= size)
         all += one;
     return all + one.substr(0, size - all.size());
+}
+
+// The same paragraphs with every word drawn at random from the prose's own
+// words, so that nothing repeats: a branch predictor learns where the
+// repeated licences' lines end, but not these. The handheld has none.
+std::string shuffled(const std::string& prose)
+{
+    std::vector<std::string_view> words;
+    for (size_t k = 0; k < prose.size();) {
+        const size_t end = std::min(prose.find_first_of(" \n", k), prose.size());
+        if (end > k)
+            words.push_back(std::string_view(prose).substr(k, end - k));
+        k = end + 1;
+    }
+    std::mt19937 draw(1);  // its output is fixed by the standard
+    std::string all;
+    all.reserve(prose.size() + 64);
+    // Round the paragraphs again should the words drawn come out short.
+    for (size_t k = 0; all.size() < prose.size(); k = (k + 1) % prose.size()) {
+        const char c = prose[k], before = k ? prose[k - 1] : ' ';
+        if (c == ' ' || c == '\n')
+            all += c;
+        else if (before == ' ' || before == '\n')
+            all += words[draw() % words.size()];
+    }
+    all.resize(prose.size());
+    return all;
 }
 
 std::string no_spaces(size_t size)
@@ -240,7 +269,8 @@ void BM_break_lines_instructions(benchmark::State& state)
 // reader-layout and logs, for break_lines alone, each block of code it
 // translates (so its length) and each time a block runs. The log takes a
 // line for every block run, so this counts over the first 2 MiB of the text
-// (the prose repeats every 240 KB, the other two every few dozen bytes).
+// (the prose repeats every 240 KB, the shuffled prose is alike throughout,
+// the other two repeat every few dozen bytes).
 void BM_break_lines_arm_instructions(benchmark::State& state)
 {
     const text_file& t = texts[size_t(state.range(0))];
@@ -483,16 +513,18 @@ int main(int argc, char** argv)
     char name[] = "/tmp/reader-bench-XXXXXX";
     work_dir = mkdtemp(name);
 
-    texts = {{"prose 20 MB", work_dir + "/prose.txt", prose(20 << 20)},
+    const std::string licences = prose(20 << 20);
+    texts = {{"prose 20 MB", work_dir + "/prose.txt", licences},
              {"no spaces 20 MB", work_dir + "/nospace.txt", no_spaces(20 << 20)},
-             {"short lines 3 MB", work_dir + "/short.txt", short_lines(3 << 20)}};
+             {"short lines 3 MB", work_dir + "/short.txt", short_lines(3 << 20)},
+             {"shuffled prose 20 MB", work_dir + "/shuffled.txt", shuffled(licences)}};
     for (const text_file& t : texts)
         write_all(t.path, t.bytes);
     start_reader_state();
 
     benchmark::Initialize(&argc, argv);
     const auto ms = benchmark::kMillisecond, us = benchmark::kMicrosecond;
-    for (int k = 0; k < 3; k++) {
+    for (int k = 0; k < int(texts.size()); k++) {
         benchmark::RegisterBenchmark("break_lines", BM_break_lines)->Arg(k)->Unit(ms);
         benchmark::RegisterBenchmark("read_bytes_once", BM_read_bytes_once)->Arg(k)->Unit(ms);
         benchmark::RegisterBenchmark("fold_-s_-w53", BM_fold_s_w53)->Arg(k)->Unit(ms)->Iterations(3)
