@@ -1,8 +1,8 @@
 // reader-bench: the reader's costs on this machine beside what bounds them.
 // Layout throughput on four texts of 3 to 20 MB, a plain read of the same
 // bytes and `fold -s -w 53` over the same files; instructions per byte here
-// and on the handheld's ARM; opening a 20 MB
-// text; peak memory of the whole process; drawing; listing a large folder.
+// and on the handheld's ARM; opening a 20 MB text; peak memory of the whole
+// process; drawing; listing a large folder.
 //
 //   reader-bench FONT_DIR [benchmark options]
 //
