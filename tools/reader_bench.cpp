@@ -8,14 +8,14 @@
 //
 // The ARM count needs READER_ARM_LAYOUT, the ARM build of reader-layout, and
 // READER_ARM_LIBS, the library folders qemu-arm finds its SDL in.
-#include "core/reader_state.h"
 #include "display/font.h"
 #include "display/layout.h"
 #include "display/renderer.h"
+#include "display/view.h"
 #include "documents/browser.h"
 #include "documents/document.h"
-#include "core/event_loop.h"
 #include "platform/platform.h"
+#include "state/reader_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // instructions of: callgrind runs it on this machine, qemu-arm the ARM build.
 //
 //   reader-layout PROGRAM_DIR FILE
-#include "core/reader_state.h"
 #include "display/font.h"
 #include "display/layout.h"
 #include "platform/platform.h"
+#include "state/reader_state.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,14 +2,12 @@
 // reaches the device once, at its width and in the order written.
 #include "device/registers.h"
 
-#include "core/reader_state.h"
 #include "platform/platform.h"
+#include "state/reader_state.h"
 
 #include <sys/mman.h>
 
 namespace {
-
-constexpr size_t REGISTER_BLOCK_SIZE = 65536;
 
 // Byte offsets in the block.
 constexpr uint32_t CLOCK_GATE = 0x808;    // 32-bit, held at CLOCK_GATE_CHANGE during a change

@@ -2,7 +2,7 @@
 // screen's format, so two colours that land on one 16-bit value are one.
 #include "display/font.h"
 
-#include "core/reader_state.h"
+#include "display/metrics.h"
 
 #include <SDL_image.h>
 #include <cstdlib>
@@ -52,8 +52,8 @@ void cut_font(SDL_Surface* font)
     // Each separator column in the top row closes one glyph and opens the
     // next. Byte 255 is the last that can have one: its closing separator
     // ends the cutting, the rest of the strip is unused.
-    int code = 33, start = 1;
-    reader.glyph_rects[33].x = 1;
+    int code = FIRST_GLYPH, start = 1;
+    reader.glyph_rects[FIRST_GLYPH].x = 1;
     bool closed = false;
     for (int x = 1; x < font->w; x++) {
         if (surface_pixel(font, x, 0) != separator)
@@ -73,7 +73,7 @@ void cut_font(SDL_Surface* font)
     if (!closed)
         reader.glyph_rects[code].w = static_cast<Uint16>(font->w - start - 1);
     reader.glyph_end = static_cast<uint16_t>(code + 1);
-    reader.page_step = static_cast<uint8_t>(height * (238 / height));
+    reader.page_step = static_cast<uint8_t>(height * (TEXT_ROWS / height));
 
     SDL_UnlockSurface(font);
 }

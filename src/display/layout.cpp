@@ -1,34 +1,12 @@
-// The layout measures with the same byte classes as the renderer: tab 9,
-// space 3, glyph bytes their width + 1, newline ends a paragraph, every
-// other byte is silent. The pen is 16 bits and wraps, as when drawing.
+// Breaking the text into display lines. It measures with the byte classes
+// of display/metrics.h, as the renderer draws: a newline ends a paragraph,
+// a space, tab or hyphen is where a line may break.
 #include "display/layout.h"
 
-#include "core/reader_state.h"
+#include "display/metrics.h"
 #include "display/renderer.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr uint16_t PEN_START = 2;
-constexpr uint16_t GLYPH_LIMIT = 320;  // a glyph may bring the pen up to 319
-constexpr uint16_t GAP_LIMIT = 318;    // a space or tab up to 318
-constexpr uint16_t LINE_END = 319;     // spare = LINE_END - pen
-constexpr uint32_t LINE_BYTES_MAX = 255;
-
-bool is_glyph(uint8_t c) { return c >= 33 && c < reader.glyph_end; }
-bool is_gap(uint8_t c) { return c == ' ' || c == '\t'; }
-
-uint16_t advance(uint8_t c)
-{
-    if (c == ' ')
-        return 3;
-    if (c == '\t')
-        return 9;
-    return is_glyph(c) ? static_cast<uint16_t>(reader.glyph_rects[c].w + 1) : 0;
-}
-
-}  // namespace
 
 // The common path takes a byte with one table lookup and one 32-bit add, so
 // that the handheld's 32-bit core needs one load and one add per byte. An
@@ -54,8 +32,8 @@ void break_lines()
     static uint32_t step[256];
     for (int c = 0; c < 256; c++) {
         const uint32_t flags = (is_gap(uint8_t(c)) ? GAP | BREAK : 0) |
-                               (is_glyph(uint8_t(c)) ? GLYPH : 0) | (c == '-' ? BREAK : 0);
-        step[c] = c == '\n' ? LINE_END : flags | advance(uint8_t(c));
+                               (is_glyph(uint8_t(c)) ? GLYPH : 0) | (c == HYPHEN ? BREAK : 0);
+        step[c] = c == NEWLINE ? LINE_END : flags | advance(uint8_t(c));
     }
 
     const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer);
@@ -107,7 +85,7 @@ void break_lines()
         const uint32_t kind = step[c];
         const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(kind));
         uint32_t next;  // where the next line starts
-        if (c == '\n') {
+        if (c == NEWLINE) {
             *line = {s, static_cast<uint8_t>(i - s), gaps, 0};
             next = i + 1;
         } else if ((kind & GAP) && grown > GAP_LIMIT) {

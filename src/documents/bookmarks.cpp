@@ -7,8 +7,8 @@
 // ends.
 #include "documents/bookmarks.h"
 
-#include "core/reader_state.h"
 #include "device/registers.h"
+#include "state/reader_state.h"
 
 #include <cctype>
 #include <cstring>

@@ -3,10 +3,10 @@
 // cannot be read is not.
 #include "documents/browser.h"
 
-#include "core/reader_state.h"
 #include "display/layout.h"
 #include "documents/document.h"
 #include "platform/platform.h"
+#include "state/reader_state.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,11 +3,11 @@
 // Either way no more is kept than the line table could ever show.
 #include "documents/document.h"
 
-#include "core/reader_state.h"
 #include "device/registers.h"
 #include "display/layout.h"
 #include "documents/bookmarks.h"
 #include "platform/platform.h"
+#include "state/reader_state.h"
 
 #include <algorithm>
 #include <cstdlib>

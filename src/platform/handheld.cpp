@@ -9,7 +9,7 @@ const off_t REGISTER_BLOCK_OFFSET = 0xC0000000;
 
 SDL_Surface* video_set_mode()
 {
-    return SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    return SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH, SDL_HWSURFACE | SDL_DOUBLEBUF);
 }
 
 void video_flip(SDL_Surface* page)

@@ -21,7 +21,7 @@ int register_file_open()
     // Touching a mapping beyond the end of a file faults: a file too short
     // to hold the whole block counts as no block at all.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 65536) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < off_t{REGISTER_BLOCK_SIZE}) {
         close(fd);
         return -1;
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int WIDTH = 320, HEIGHT = 240;
+constexpr int WIDTH = SCREEN_WIDTH, HEIGHT = SCREEN_HEIGHT;
 constexpr int SCALE_DEFAULT = 2, SCALE_MAX = 8;
 
 uint16_t page_pixels[2][WIDTH * HEIGHT];
@@ -53,7 +53,7 @@ SDL_Surface* video_set_mode()
 {
     scale = scale_setting();
     // 16 bits without SDL_ANYFORMAT: SDL converts for the display itself.
-    window = SDL_SetVideoMode(WIDTH * scale, HEIGHT * scale, 16, SDL_SWSURFACE);
+    window = SDL_SetVideoMode(WIDTH * scale, HEIGHT * scale, SCREEN_DEPTH, SDL_SWSURFACE);
     if (!window)
         return nullptr;
     const SDL_PixelFormat* f = window->format;
@@ -61,7 +61,7 @@ SDL_Surface* video_set_mode()
                      f->Rmask == 0xF800 && f->Gmask == 0x07E0 && f->Bmask == 0x001F;
     // The handheld's format, RGB 5-6-5; the pixels are ours (SDL_PREALLOC),
     // so a flip may exchange them under the same surface.
-    return SDL_CreateRGBSurfaceFrom(page_pixels[0], WIDTH, HEIGHT, 16, WIDTH * 2,
+    return SDL_CreateRGBSurfaceFrom(page_pixels[0], WIDTH, HEIGHT, SCREEN_DEPTH, WIDTH * 2,
                                     0xF800, 0x07E0, 0x001F, 0);
 }
 

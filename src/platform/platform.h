@@ -5,9 +5,16 @@
 #pragma once
 
 #include <SDL.h>
+#include <cstddef>
 #include <sys/types.h>
 
-// Sets the 320 x 240, 16-bit video mode and gives the page to draw on, or
+// The handheld's screen: 320 x 240 pixels of 16 bits.
+constexpr int SCREEN_WIDTH = 320, SCREEN_HEIGHT = 240, SCREEN_DEPTH = 16;
+
+// The peripheral register block, 64 KiB, mapped whole.
+constexpr size_t REGISTER_BLOCK_SIZE = 65536;
+
+// Sets the video mode and gives the page to draw on, or
 // null when there is no video mode.
 SDL_Surface* video_set_mode();
 

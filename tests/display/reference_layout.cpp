@@ -1,5 +1,7 @@
 // The line breaking as first written, one byte and one rule at a time: the
-// layout, however it is sped up, must give exactly these tables.
+// layout, however it is sped up, must give exactly these tables. Its
+// constants and byte classes are its own copy, on purpose: a fault in the
+// shared ones must show as a difference, not be shared by both.
 #include "display/reference_layout.h"
 
 #include <algorithm>

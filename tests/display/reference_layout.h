@@ -1,7 +1,7 @@
 // A plain reference for the line breaking, to hold the layout to.
 #pragma once
 
-#include "core/reader_state.h"
+#include "state/reader_state.h"
 
 #include <vector>
 

@@ -27,7 +27,7 @@ line entry(uint32_t k)
 std::vector<line> lines_of(const std::string& text)
 {
     set_text(text);
-    layout_text();
+    break_lines();
     std::vector<line> all;
     for (uint32_t k = 0; k < reader.line_count; k++)
         all.push_back(entry(k));
@@ -227,7 +227,7 @@ TEST_F(Layout, GeneratedTextsKeepTheLineTableRules)
         if (round % 7 == 0)
             text[text.size() / 2] = '\0';
         set_text(text);
-        layout_text();
+        break_lines();
         ASSERT_EQ(check_table(text), "") << "round " << round;
         // and exactly the table of the rules taken one byte at a time
         const std::vector<line_entry> expected = reference_break_lines();

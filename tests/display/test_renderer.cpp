@@ -3,8 +3,8 @@
 // and the page positions of the worked trace.
 #include "display/renderer.h"
 
-#include "core/event_loop.h"
 #include "display/layout.h"
+#include "display/view.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -199,21 +199,18 @@ TEST_F(Renderer, ScrollingFromBetweenLinesShowsWhatAFullRedrawShows)
     // ink in the glyphs' top row too, as a font may have it
     SDL_Rect top = {0, 0, Uint16(reader.font_surface->w), 1};
     SDL_FillRect(reader.font_surface, &top, ink_colour('"', 3));
-    const std::pair<uint32_t, std::vector<int>> cases[] = {
-        {13, {0, 4}},   // 13 -> 0 -> 14: d = -1
-        {1, {0, 4}},    // 1 -> 0 -> 14
-        {1, {0, 0}},    // 1 -> 0 -> 0: d = 1
-        {27, {2, 4}},   // 27 -> 0 -> 14: d = 13
+    const int32_t line = reader.font_height, page = reader.page_step;
+    const std::pair<uint32_t, std::vector<int32_t>> cases[] = {
+        {13, {-line, line}},   // 13 -> 0 -> 14: d = -1
+        {1, {-line, line}},    // 1 -> 0 -> 14
+        {1, {-line, -line}},   // 1 -> 0 -> 0: d = 1
+        {27, {-page, line}},   // 27 -> 0 -> 14: d = 13
     };
-    for (const auto& [start, buttons] : cases) {
+    for (const auto& [start, steps] : cases) {
         reader.scroll_y = start;
         layout_text();
-        for (int b : buttons) {
-            SDL_Event press = {};
-            press.jbutton.type = SDL_JOYBUTTONDOWN;
-            press.jbutton.button = Uint8(b);
-            handle_event(press);
-        }
+        for (int32_t step : steps)
+            scroll_by(step);
         const auto scrolled = shown_picture();
         draw_view(true);
         EXPECT_EQ(scrolled, shown_picture()) << "from " << start;

@@ -3,7 +3,7 @@
 // around a load, and the loads that end the process.
 #include "documents/document.h"
 
-#include "core/event_loop.h"
+#include "display/view.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // small reader of the line format, written here from its rules, gives, and
 // every scan ends.
 #include "documents/bookmarks.h"
-#include "core/reader_state.h"
+#include "state/reader_state.h"
 
 #include <cctype>
 #include <cstdio>

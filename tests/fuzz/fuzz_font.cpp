@@ -1,8 +1,8 @@
 // Font cutting: any marker row, width and height gives glyph_end of at most
 // 256 and every glyph inside the image, or the empty glyph at its edge.
 #include "display/font.h"
-#include "core/reader_state.h"
 #include "fuzz/fuzz_input.h"
+#include "state/reader_state.h"
 
 #include <cstdlib>
 

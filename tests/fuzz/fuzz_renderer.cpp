@@ -1,12 +1,12 @@
 // Renderer: over any text, from any start, every picture that a run of
 // scroll commands shows equals a full redraw at the same position.
-#include "core/event_loop.h"
-#include "core/reader_state.h"
 #include "display/font.h"
 #include "display/layout.h"
 #include "display/renderer.h"
+#include "display/view.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/platform.h"
+#include "state/reader_state.h"
 
 #include <cstdlib>
 #include <cstring>

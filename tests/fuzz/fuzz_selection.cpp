@@ -1,9 +1,9 @@
 // Listing selection: for any listing, glyph widths and line at the top of
 // the screen, the entry chosen is one whole entry of the listing.
-#include "documents/browser.h"
 #include "display/layout.h"
-#include "core/reader_state.h"
+#include "documents/browser.h"
 #include "fuzz/fuzz_input.h"
+#include "state/reader_state.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The PC stand-ins: two video pages whose exchange the incremental scroll
 // relies on, keys and wheel as joystick buttons, and the register file.
-#include "core/event_loop.h"
 #include "device/registers.h"
 #include "display/layout.h"
 #include "display/renderer.h"
+#include "display/view.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 

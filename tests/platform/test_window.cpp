@@ -2,9 +2,9 @@
 // presses (xdotool) and read back from the X server (xwd): every picture
 // must equal the reader's own full redraw of the same view, enlarged as the
 // window shows it.
-#include "core/event_loop.h"
 #include "display/font.h"
 #include "display/renderer.h"
+#include "display/view.h"
 #include "documents/browser.h"
 #include "documents/document.h"
 #include "support/process_support.h"

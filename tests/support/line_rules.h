@@ -3,7 +3,7 @@
 // width of every line and the justification it records.
 #pragma once
 
-#include "core/reader_state.h"
+#include "state/reader_state.h"
 
 #include <string>
 

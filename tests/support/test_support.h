@@ -2,7 +2,7 @@
 // the fly, texts put in place, temporary directories and the shown picture.
 #pragma once
 
-#include "core/reader_state.h"
+#include "state/reader_state.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Start-up: the program directory worked out from argv[0], and the whole
 // start-up with paths too long for 256 bytes, run in a child process.
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include "support/test_support.h"
 

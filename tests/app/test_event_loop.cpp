@@ -1,6 +1,8 @@
 // The event loop: the command table, the axis rule, the gating of buttons
 // 13 and 14 by mode, the quit event, and the clamps of scroll_by.
-#include "core/event_loop.h"
+#include "app/event_loop.h"
+
+#include "display/view.h"
 
 #include "display/layout.h"
 #include "support/test_support.h"

@@ -1,5 +1,5 @@
 // The single instance of the reader state, zero-filled static storage, so
 // that the 4 MiB line table costs no allocation.
-#include "core/reader_state.h"
+#include "state/reader_state.h"
 
 reader_state reader;

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <SDL.h>
-#include <cstdint>
 
 void handle_event(const SDL_Event& event);
-void scroll_by(int32_t delta);
 int run_event_loop();

@@ -1,12 +1,12 @@
 // One event is handled completely, redraw, load or file write included,
 // before the next is waited for. Between events the process sleeps.
-#include "core/event_loop.h"
+#include "app/event_loop.h"
 
-#include "core/reader_state.h"
-#include "display/renderer.h"
+#include "display/view.h"
 #include "documents/bookmarks.h"
 #include "documents/browser.h"
 #include "platform/platform.h"
+#include "state/reader_state.h"
 
 #include <cstdlib>
 
@@ -44,20 +44,6 @@ void move_axis(uint8_t axis, int16_t value)
 }
 
 }  // namespace
-
-// The lower clamp comes first, so from beyond scroll_limit (a stale
-// bookmark) every command lands on scroll_limit or below.
-void scroll_by(int32_t delta)
-{
-    const uint32_t magnitude = delta < 0 ? 0u - static_cast<uint32_t>(delta) : 0;
-    if (delta < 0 && reader.scroll_y < magnitude)
-        reader.scroll_y = 0;
-    else
-        reader.scroll_y += static_cast<uint32_t>(delta);
-    if (reader.scroll_y > scroll_limit())
-        reader.scroll_y = scroll_limit();
-    draw_view(false);
-}
 
 void handle_event(const SDL_Event& event)
 {

@@ -3,15 +3,15 @@
 // place. The directories are then reached another way: the program
 // directory relative to the start directory, the start directory again
 // through a descriptor kept open while the program directory is current.
-#include "core/startup.h"
+#include "app/startup.h"
 
-#include "core/reader_state.h"
 #include "device/registers.h"
 #include "display/font.h"
 #include "documents/bookmarks.h"
 #include "documents/browser.h"
 #include "documents/document.h"
 #include "platform/platform.h"
+#include "state/reader_state.h"
 
 #include <cstdio>
 #include <cstdlib>
