@@ -32,9 +32,13 @@ result run_tool(const temp_dir& dir, const std::vector<std::string>& args)
 {
     const std::string out = dir / "stdout", err = dir / "stderr";
     const pid_t child = fork();
+    if (child == -1)
+        harness_fail("fork");
     if (child == 0) {
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (to_out == -1 || to_err == -1 || dup2(to_out, 1) == -1 || dup2(to_err, 2) == -1)
+            _exit(126);
         std::vector<char*> argv = {const_cast<char*>(READER_FONT)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
