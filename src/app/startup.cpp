@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -43,17 +42,40 @@ void set_program_dir(const char* from, size_t length)
     reader.program_dir[length] = '\0';
 }
 
-// The program directory when program_dir could not hold it: the directory
-// part of argv[0], from the start directory, which is still current.
+// The program directory, or when program_dir could not hold it the
+// directory part of argv[0], from the start directory, which is still
+// current. A program directory that cannot be entered is no place to look
+// for font.bmp and bookmarks elsewhere: the reader ends as without a font.
+// (Without a separator in argv[0] the program was started through PATH,
+// and its directory is taken to be the start directory, where it is.)
 void enter_program_dir(const char* argv0)
 {
-    if (reader.program_dir[0]) {
-        chdir(reader.program_dir);
-        return;
-    }
     const char* separator = last_separator(argv0);
-    if (separator)
-        chdir(std::string(argv0, size_t(separator - argv0)).c_str());
+    if (reader.program_dir[0]) {
+        if (chdir(reader.program_dir) != 0)
+            exit(0);
+    } else if (separator) {
+        char* dir = strndup(argv0, size_t(separator - argv0));
+        if (!dir || chdir(dir) != 0)
+            exit(0);
+        free(dir);
+    }
+}
+
+// Back to the start directory: through the descriptor, which reaches it
+// whatever its path; by its path where the kernel refuses fchdir on it.
+void return_to_start_dir(int start_fd)
+{
+    if (start_fd != -1) {
+        const bool back = fchdir(start_fd) == 0;
+        close(start_fd);
+        if (back)
+            return;
+    }
+    // Failing both, the reader stays in the program directory, and the
+    // first text is found from there.
+    if (!reader.start_dir[0] || chdir(reader.start_dir) != 0)
+        return;
 }
 
 }  // namespace
@@ -100,12 +122,7 @@ void start_up(int argc, char** argv)
     enter_program_dir(argv0);
     load_font();
     open_bookmarks();
-    if (start_fd != -1) {
-        fchdir(start_fd);
-        close(start_fd);
-    } else {
-        chdir(reader.start_dir);
-    }
+    return_to_start_dir(start_fd);
     cpu_clock_slow();
 
     if (argc > 1)

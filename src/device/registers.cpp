@@ -16,6 +16,12 @@ constexpr uint32_t CPU_PLL = 0x910;       // 16-bit
 constexpr uint32_t INDICATOR = 0x106E;    // 16-bit, the indicator is bit 2
 
 constexpr uint32_t CLOCK_GATE_CHANGE = 0xFF8FFFE7;
+
+// A PLL settles within microseconds; a status bit still set after a
+// second never clears, and the change ends as if it had. The clock is
+// looked at once every 1,024 reads.
+constexpr int64_t SETTLE_WAIT_MS = 1000;
+constexpr uint32_t READS_PER_LOOK = 1024;
 constexpr uint16_t INDICATOR_BIT = 4;
 
 struct clock_row {
@@ -57,8 +63,10 @@ void set_cpu_clock(int32_t mhz)
     reg16(CPU_PLL) = row->pll;
     uint32_t kept = reg32(CLOCK_GATE);
     reg32(CLOCK_GATE) = CLOCK_GATE_CHANGE;
-    while (reg16(CLOCK_STATUS) & 1) {
-    }
+    const int64_t give_up = monotonic_ms() + SETTLE_WAIT_MS;
+    for (uint32_t reads = 1; reg16(CLOCK_STATUS) & 1; reads++)
+        if (reads % READS_PER_LOOK == 0 && monotonic_ms() >= give_up)
+            break;
     reg32(CLOCK_GATE) = kept;
 }
 

@@ -2,9 +2,9 @@
 // screen's format, so two colours that land on one 16-bit value are one.
 #include "display/font.h"
 
+#include "display/font_image.h"
 #include "display/metrics.h"
 
-#include <SDL_image.h>
 #include <cstdlib>
 
 uint32_t surface_pixel(SDL_Surface* surface, int x, int y)
@@ -22,17 +22,11 @@ uint32_t surface_pixel(SDL_Surface* surface, int x, int y)
 
 void load_font()
 {
-    SDL_Surface* image = IMG_Load("font.bmp");
-    if (!image)
-        exit(0);
+    SDL_Surface* image = decode_font_image();
     SDL_Surface* font = SDL_ConvertSurface(image, reader.screen->format, SDL_HWSURFACE);
     SDL_FreeSurface(image);
-    // The pitch is held in 8 bits and row 1 gives the background, so a font
-    // needs 2 to 255 rows; one that cannot be used is no font at all.
-    if (!font || font->h < 2 || font->h > 255 || font->w < 1) {
-        SDL_FreeSurface(font);
+    if (!font)
         exit(0);
-    }
     reader.font_surface = font;
     cut_font(font);
 }

@@ -1,10 +1,10 @@
-// Reading the log. A record is a name of 1 to 255 bytes (anything but "/",
+// The log. A record is a name of 1 to 255 bytes (anything but "/",
 // newlines too), "/", a decimal number of at most 32 bits, which may follow
 // white space and a sign as "%u" allows, and then any white space, which is
 // skipped before the next name. A record that breaks these rules matches
 // nothing; one without a number is left at the next line, any other after
 // the bytes it took. Every record takes at least its "/", so every scan
-// ends.
+// ends. Records are written "%s/%d\n", each with one write at the end.
 #include "documents/bookmarks.h"
 
 #include "device/registers.h"
@@ -12,11 +12,80 @@
 
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t NAME_MAX_BYTES = 255;
+
+// Only a regular file is a log: a FIFO would block, a device never end.
+// One that cannot be written (a locked card, another user's) is still
+// read. O_APPEND puts every write at the end as it is then, whoever else
+// writes the file; the reader never creates it.
+FILE* open_log(int dir)
+{
+    int fd = openat(dir, "bookmarks", O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    const bool writable = fd != -1;
+    if (!writable)
+        fd = openat(dir, "bookmarks", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd != -1 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    FILE* f = fd == -1 ? nullptr : fdopen(fd, writable ? "a+" : "r");
+    if (fd != -1 && !f)
+        close(fd);
+    return f;
+}
+
+// Whether the name now names another file, or none: an editor or a sync
+// tool has replaced the log by a rename, or removed it.
+bool replaced()
+{
+    struct stat open_file, named;
+    if (reader.bookmarks_dir == -1 || fstat(fileno(reader.bookmarks_file), &open_file) != 0)
+        return false;
+    return fstatat(reader.bookmarks_dir, "bookmarks", &named, 0) != 0 ||
+           named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino;
+}
+
+void reopen_log()
+{
+    fclose(reader.bookmarks_file);
+    reader.bookmarks_file = open_log(reader.bookmarks_dir);
+}
+
+// One record, one write: two readers saving at once cannot mix their
+// bytes. A record always starts a line, also after a last line that lacks
+// its newline (a save cut short, an editor); a write cut short (a full
+// card) is taken back off, so that no fragment can swallow the next save.
+void append_record(int fd)
+{
+    char record[1 + 255 + 1 + 11 + 1 + 1];  // newline, name, "/", %d, newline, NUL
+    char* line = record + 1;
+    const int length = snprintf(line, sizeof record - 1, "%s/%d\n", reader.document_name,
+                                static_cast<int32_t>(reader.scroll_y));
+    if (length < 0 || size_t(length) >= sizeof record - 1)
+        return;
+    size_t size = size_t(length);
+    struct stat st;
+    char last;
+    if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 &&
+        last != '\n') {
+        *--line = '\n';
+        size++;
+    }
+    const ssize_t written = write(fd, line, size);
+    if (written > 0 && size_t(written) < size) {
+        // Should the cut fail too, the fragment stays, and the next record
+        // still starts a line of its own.
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        [[maybe_unused]] const bool cut = end >= written && ftruncate(fd, end - written) == 0;
+    }
+}
 
 int skip_space(FILE* f)
 {
@@ -30,7 +99,8 @@ int skip_space(FILE* f)
 
 void open_bookmarks()
 {
-    reader.bookmarks_file = fopen("bookmarks", "r+");
+    reader.bookmarks_dir = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    reader.bookmarks_file = open_log(AT_FDCWD);
 }
 
 uint32_t find_bookmark(const char* name)
@@ -82,15 +152,13 @@ uint32_t find_bookmark(const char* name)
 
 void save_bookmark()
 {
+    if (reader.bookmarks_file && replaced())
+        reopen_log();
     FILE* f = reader.bookmarks_file;
-    if (!f)
+    if (!f || (fcntl(fileno(f), F_GETFL) & O_ACCMODE) == O_RDONLY)
         return;
     toggle_indicator();
-    // Always at the true end: the file may have grown or shrunk since it
-    // was read, and no line already there is ever overwritten.
-    fseeko(f, 0, SEEK_END);
-    fprintf(f, "%s/%d\n", reader.document_name, static_cast<int32_t>(reader.scroll_y));
-    fflush(f);
+    append_record(fileno(f));
     sync();
     toggle_indicator();
 }

@@ -1,6 +1,7 @@
-// Loading a file into text_buffer. A regular file is read with one read of
-// its size; anything else (a pipe, a terminal, a FIFO) is read to its end.
-// Either way no more is kept than the line table could ever show.
+// Loading a file into text_buffer. A regular file is read in one go, to the
+// size it reports; anything else (a pipe, a terminal, a FIFO, a file of
+// /proc that reports no size) is read to its end. Either way no more is
+// kept than the line table could ever show, and opening never blocks.
 #include "documents/document.h"
 
 #include "device/registers.h"
@@ -10,9 +11,13 @@
 #include "state/reader_state.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +25,7 @@ namespace {
 // bytes beyond this can never reach the screen.
 constexpr size_t DOCUMENT_BYTES_MAX = size_t{LINE_TABLE_CAPACITY} * 256;
 constexpr size_t STREAM_CHUNK = 65536;
+constexpr int QUIT_CHECK_MS = 100;
 
 // The final path component, or the empty name when it would not fit:
 // a shortened name could find another document's bookmarks.
@@ -44,23 +50,49 @@ void* allocate(void* block, size_t size)
     return grown;
 }
 
-void read_file(FILE* file, size_t size)
+// Up to size bytes, as many as the file still has.
+void read_file(int fd, size_t size)
 {
-    reader.text_buffer = static_cast<char*>(allocate(nullptr, size + 1));
-    reader.text_length = static_cast<uint32_t>(fread(reader.text_buffer, 1, size, file));
+    char* block = static_cast<char*>(allocate(nullptr, size + 1));
+    size_t length = 0;
+    while (length < size) {
+        const ssize_t got = read(fd, block + length, size - length);
+        if (got > 0)
+            length += size_t(got);
+        else if (!(got == -1 && errno == EINTR))
+            break;
+    }
+    reader.text_buffer = block;
+    reader.text_length = static_cast<uint32_t>(length);
 }
 
-void read_stream(FILE* file)
+// A stream may take as long as its writer likes, so it is read without
+// blocking, waiting in poll between reads, and a quit (a signal, or the
+// window's close button) ends the reader within a fraction of a second
+// rather than at the stream's end. A FIFO that no writer holds reads as
+// its end at once.
+void read_stream(int fd)
 {
     size_t capacity = STREAM_CHUNK, length = 0;
     char* block = static_cast<char*>(allocate(nullptr, capacity + 1));
-    size_t got;
-    while (length < DOCUMENT_BYTES_MAX &&
-           (got = fread(block + length, 1, capacity - length, file)) > 0) {
-        length += got;
-        if (length == capacity && capacity < DOCUMENT_BYTES_MAX) {
-            capacity = capacity * 2 < DOCUMENT_BYTES_MAX ? capacity * 2 : DOCUMENT_BYTES_MAX;
+    for (int64_t checked = monotonic_ms(); length < DOCUMENT_BYTES_MAX;) {
+        if (length == capacity) {
+            capacity = std::min(capacity * 2, DOCUMENT_BYTES_MAX);
             block = static_cast<char*>(allocate(block, capacity + 1));
+        }
+        const ssize_t got = read(fd, block + length, capacity - length);
+        if (got > 0) {
+            length += size_t(got);
+        } else if (got == -1 && errno == EAGAIN) {
+            pollfd wait = {fd, POLLIN, 0};
+            poll(&wait, 1, QUIT_CHECK_MS);
+        } else if (!(got == -1 && errno == EINTR)) {
+            break;
+        }
+        if (monotonic_ms() - checked >= QUIT_CHECK_MS) {
+            if (quit_requested())
+                exit(0);
+            checked = monotonic_ms();
         }
     }
     reader.text_buffer = block;
@@ -75,25 +107,24 @@ void open_document(const char* path)
     // path may lie in the listing that is released below: take what is
     // needed from it first.
     take_document_name(path);
-    FILE* file = fopen(path, "r");
-    if (file)
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer, for
+    // ever if none comes.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd != -1)
         video_title(path);
     free(reader.text_buffer);
     reader.text_buffer = nullptr;
     struct stat st;
-    if (!file || fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))
+    if (fd == -1 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
         exit(0);
 
-    if (S_ISREG(st.st_mode)) {
-        fseeko(file, 0, SEEK_END);
-        const off_t end = ftello(file);
-        fseeko(file, 0, SEEK_SET);
-        read_file(file, static_cast<size_t>(std::clamp<off_t>(end, 0, DOCUMENT_BYTES_MAX)));
-    } else {
-        read_stream(file);
-    }
+    // A regular file of size 0 may still have content (/proc/cpuinfo).
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        read_file(fd, static_cast<size_t>(std::min<off_t>(st.st_size, DOCUMENT_BYTES_MAX)));
+    else
+        read_stream(fd);
     reader.text_buffer[reader.text_length] = '\0';
-    fclose(file);
+    close(fd);
 
     reader.scroll_y = 0;
     if (reader.bookmarks_file)

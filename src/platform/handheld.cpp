@@ -26,6 +26,14 @@ int wait_event(SDL_Event* event)
     return SDL_WaitEvent(event);
 }
 
+// The controls have no quit button: a quit comes as a signal.
+bool quit_requested()
+{
+    SDL_Event event;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0;
+}
+
 int register_file_open()
 {
     return open("/dev/mem", O_RDWR);

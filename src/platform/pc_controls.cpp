@@ -29,12 +29,14 @@ void press(SDL_Event* event, Uint8 button)
     event->jbutton.state = SDL_PRESSED;
 }
 
+bool is_quit_key(SDLKey key) { return key == SDLK_ESCAPE || key == SDLK_q; }
+
 void translate(SDL_Event* event)
 {
     if (event->type == SDL_KEYDOWN) {
         SDLKey key = event->key.keysym.sym;
         Uint8 button = key_button(key);
-        if (key == SDLK_ESCAPE || key == SDLK_q)
+        if (is_quit_key(key))
             event->type = SDL_QUIT;
         else if (button != NO_BUTTON)
             press(event, button);
@@ -47,6 +49,19 @@ void translate(SDL_Event* event)
 }
 
 }  // namespace
+
+bool quit_requested()
+{
+    SDL_Event events[64];
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0)
+        return true;
+    const int keys = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_KEYDOWNMASK);
+    for (int k = 0; k < keys; k++)
+        if (is_quit_key(events[k].key.keysym.sym))
+            return true;
+    return false;
+}
 
 int wait_event(SDL_Event* event)
 {

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <sys/types.h>
 
 // The handheld's screen: 320 x 240 pixels of 16 bits.
@@ -28,6 +30,18 @@ void video_title(const char* path);
 // Waits for the next event, with the PC's keys and mouse wheel already
 // turned into joystick buttons. 0 when waiting failed.
 int wait_event(SDL_Event* event);
+
+// Whether a quit is waiting among the events (a termination signal, and on
+// a PC the window's close button, Escape or Q), without taking any event.
+bool quit_requested();
+
+// Milliseconds of a clock that only goes forward.
+inline int64_t monotonic_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
 
 // Opens the file that holds the register block for reading and writing:
 // a descriptor, or -1. The block starts at REGISTER_BLOCK_OFFSET in it.

@@ -23,7 +23,9 @@ static_assert(sizeof(line_entry) == 8, "the layout writes entries as two words")
 static_assert(sizeof(line_entry) * LINE_TABLE_CAPACITY == 4u << 20, "4 MiB of line table");
 
 struct reader_state {
-    FILE* bookmarks_file;       // "bookmarks" in program_dir, open for update; null: no bookmarks
+    FILE* bookmarks_file;       // "bookmarks" in program_dir, open to append (or only to read,
+                                // when it cannot be written); null: no bookmarks
+    int bookmarks_dir;          // program_dir, held open to find a replaced bookmarks file; -1
     char document_name[256];    // final path component of the document: its bookmark key
     char program_dir[256];      // where font.bmp and bookmarks are; empty when the path did not fit
     char start_dir[256];        // the working directory at start; empty when it did not fit

@@ -3,9 +3,13 @@
 // are no font.
 #include "display/font.h"
 
+#include "support/images.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,11 +93,67 @@ TEST_F(Font, UnusableImagesEndTheProcessQuietly)
     temp_dir dir;
     scoped_cwd in(dir.path);
     EXPECT_EXIT(load_font(), ::testing::ExitedWithCode(0), "^$") << "missing";
-    write_file(dir / "font.bmp", "not an image at all");
-    EXPECT_EXIT(load_font(), ::testing::ExitedWithCode(0), "^$") << "not an image";
     for (int height : {1, 256, 300}) {
         write_strip(dir / "font.bmp", "|...|", height);
         EXPECT_EXIT(load_font(), ::testing::ExitedWithCode(0), "^$") << height;
+    }
+    // Each once crashed, hung or filled stderr: now each ends the reader at
+    // once, silently (the time limit catches a hang). Images that claim
+    // gigabytes are rows of the bad-input sweep, which measures memory.
+    const std::pair<const char*, std::string> damaged[] = {
+        {"not an image", "not an image at all"},
+        {"a GIF cut inside an extension", gif_cut_in_extension()},
+        {"a PNG cut after a text chunk", png_cut_after_text()},
+        {"a PCX of width -1", pcx_width_minus_one()},
+        {"a 4-bit BMP without a palette", bmp_bit_count_8004()},
+        {"pixels past the palette", bmp_pixels_past_palette()},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        write_file(dir / "font.bmp", bytes);
+        EXPECT_EXIT(load_font(), ::testing::ExitedWithCode(0), "^$") << name;
+    }
+    // a FIFO would hold the open for ever; a directory is no image either
+    unlink((dir / "font.bmp").c_str());
+    ASSERT_EQ(mkfifo((dir / "font.bmp").c_str(), 0600), 0);
+    EXPECT_EXIT(load_font(), ::testing::ExitedWithCode(0), "^$") << "a FIFO";
+    unlink((dir / "font.bmp").c_str());
+    ASSERT_EQ(mkdir((dir / "font.bmp").c_str(), 0755), 0);
+    EXPECT_EXIT(load_font(), ::testing::ExitedWithCode(0), "^$") << "a directory";
+}
+
+// The strip of the usual fixture font in other formats: each is cut as
+// the BMP is, whatever its content under the name font.bmp.
+TEST_F(Font, AnyFormatThatSdlImageReadsIsAFont)
+{
+    temp_dir dir;
+    const std::string marker = strip_for_widths({5, 3, 0, 7});
+    write_strip(dir / "strip.bmp", marker, 14);
+    SDL_Surface* strip = SDL_LoadBMP((dir / "strip.bmp").c_str());
+    ASSERT_NE(strip, nullptr);
+    std::string rgb;
+    for (int y = 0; y < strip->h; y++)
+        for (int x = 0; x < strip->w; x++) {
+            Uint8 r, g, b;
+            SDL_GetRGB(surface_pixel(strip, x, y), strip->format, &r, &g, &b);
+            rgb += char(r), rgb += char(g), rgb += char(b);
+        }
+    const int w = strip->w, h = strip->h;
+    SDL_FreeSurface(strip);
+    load_strip(marker, 14);
+    const std::vector<SDL_Rect> expected(reader.glyph_rects, reader.glyph_rects + 256);
+    const uint32_t background = reader.background_pixel;
+    for (const auto& [name, bytes] : {std::pair{"PNG", png_of(w, h, rgb)}, {"PPM", ppm_of(w, h, rgb)}}) {
+        reset_reader();
+        write_file(dir / "font.bmp", bytes);
+        scoped_cwd in(dir.path);
+        load_font();
+        EXPECT_EQ(reader.glyph_end, 38) << name;
+        EXPECT_EQ(reader.background_pixel, background) << name;
+        for (int c = 0; c < 256; c++) {
+            EXPECT_EQ(reader.glyph_rects[c].x, expected[size_t(c)].x) << name << " " << c;
+            EXPECT_EQ(reader.glyph_rects[c].w, expected[size_t(c)].w) << name << " " << c;
+        }
+        EXPECT_EQ(surface_pixel(reader.font_surface, 1, 5), ink_colour(33, 0)) << name;
     }
 }
 

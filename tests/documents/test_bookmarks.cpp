@@ -7,7 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
+#include <atomic>
+#include <csignal>
+#include <dlfcn.h>
+#include <functional>
+#include <grp.h>
+#include <map>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,20 +27,29 @@ protected:
     std::string file = dir / "bookmarks";
 
     void SetUp() override { reset_reader(); }
-    void TearDown() override
+    void TearDown() override { close_log(); }
+
+    static void close_log()
     {
         if (reader.bookmarks_file)
             fclose(reader.bookmarks_file);
+        if (reader.bookmarks_dir != -1)
+            close(reader.bookmarks_dir);
         reader.bookmarks_file = nullptr;
+        reader.bookmarks_dir = -1;
+    }
+
+    void open_in_dir()
+    {
+        close_log();
+        scoped_cwd in(dir.path);
+        open_bookmarks();
     }
 
     void open_with(const std::string& contents)
     {
-        if (reader.bookmarks_file)
-            fclose(reader.bookmarks_file);
         write_file(file, contents);
-        scoped_cwd in(dir.path);
-        open_bookmarks();
+        open_in_dir();
         ASSERT_NE(reader.bookmarks_file, nullptr);
     }
 
@@ -136,45 +155,175 @@ TEST_F(Bookmarks, SavesAppendAtTheTrueEnd)
     EXPECT_EQ(read_file(file), "doc.txt/5\nother/1\ndoc.txt/6\n");
 }
 
-TEST_F(Bookmarks, ALastLineWithoutNewlineIsFollowedDirectly)
+TEST_F(Bookmarks, ARecordAlwaysStartsALine)
 {
+    // a last line without its newline (an editor, random bytes) would glue
+    // the next record to it, and the name would never be found again
     open_with("a.txt/120");
     find_bookmark("b.txt");
     save("b.txt", 40);
-    EXPECT_EQ(read_file(file), "a.txt/120b.txt/40\n");
+    EXPECT_EQ(read_file(file), "a.txt/120\nb.txt/40\n");
     EXPECT_EQ(find_bookmark("a.txt"), 120u);
     EXPECT_EQ(find_bookmark("b.txt"), 40u);
 }
 
 TEST_F(Bookmarks, NoFileMeansNoBookmarksAndNoFile)
 {
-    scoped_cwd in(dir.path);
-    open_bookmarks();
+    open_in_dir();
     EXPECT_EQ(reader.bookmarks_file, nullptr);
     save("doc.txt", 10);
-    EXPECT_NE(access("bookmarks", F_OK), 0);
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
 }
 
-// A stream that records, at each write, whether the indicator was inverted.
-struct watched {
-    std::string written;
-    std::vector<uint16_t> indicator_at_write;
-};
-
-ssize_t watched_write(void* cookie, const char* bytes, size_t size)
+TEST_F(Bookmarks, OnlyARegularFileIsABookmarksFile)
 {
-    auto* w = static_cast<watched*>(cookie);
-    w->written.append(bytes, size);
-    w->indicator_at_write.push_back(uint16_t(reader.device_regs16[0x106E / 2]));
-    return ssize_t(size);
+    // a FIFO would block the open, a device would never end a scan
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    mkdir((dir / "folder").c_str(), 0755);
+    for (const std::string& target : {fifo, std::string("/dev/zero"), std::string("/dev/urandom"),
+                                     std::string("/dev/full"), dir / "folder"}) {
+        unlink(file.c_str());
+        ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+        open_in_dir();
+        EXPECT_EQ(reader.bookmarks_file, nullptr) << target;
+    }
+    // a link to a regular file is one
+    write_file(dir / "real", "a.txt/7\n");
+    unlink(file.c_str());
+    ASSERT_EQ(symlink("real", file.c_str()), 0);
+    open_in_dir();
+    ASSERT_NE(reader.bookmarks_file, nullptr);
+    EXPECT_EQ(find_bookmark("a.txt"), 7u);
 }
 
-int watched_seek(void* cookie, off64_t* offset, int whence)
+// Runs body in a child process (as nobody when asked, and when there is
+// root to drop) and gives its exit status; body's checks are its status.
+int in_child(const std::function<int()>& body, bool as_nobody = false)
 {
-    if (whence == SEEK_END)
-        *offset += off64_t(static_cast<watched*>(cookie)->written.size());
-    return 0;
+    const pid_t child = fork();
+    if (child == -1)
+        harness_fail("fork");
+    if (child == 0) {
+        if (as_nobody && getuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(90);
+        _exit(body());
+    }
+    int status;
+    if (waitpid(child, &status, 0) != child)
+        harness_fail("waitpid");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+TEST_F(Bookmarks, AFileThatCannotBeWrittenIsStillRead)
+{
+    // another user's file, or a locked card: read, and saves do nothing
+    write_file(file, "doc.txt/56\n");
+    chmod(file.c_str(), 0444);
+    chmod(dir.path.c_str(), 0755);
+    const int status = in_child(
+        [&] {
+            open_in_dir();
+            if (!reader.bookmarks_file)
+                return 1;
+            if (find_bookmark("doc.txt") != 56)
+                return 2;
+            save("doc.txt", 99);
+            return read_file(file) == "doc.txt/56\n" ? 0 : 3;
+        },
+        true);
+    EXPECT_EQ(status, 0) << "1: not opened, 2: not read, 3: written";
+}
+
+TEST_F(Bookmarks, ASaveCutShortLeavesNoFragment)
+{
+    // a full card, as a file size limit: the write is cut after 5 bytes
+    open_with("a.txt/1\n");
+    find_bookmark("doc.txt");
+    const int status = in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {8 + 5, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 1;
+        save("doc.txt", 12345);
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(read_file(file), "a.txt/1\n") << "the part written is taken back";
+    save("doc.txt", 42);
+    EXPECT_EQ(read_file(file), "a.txt/1\ndoc.txt/42\n");
+    EXPECT_EQ(find_bookmark("doc.txt"), 42u);
+}
+
+TEST_F(Bookmarks, ReadersSavingAtOnceKeepEveryRecord)
+{
+    // two windows on a PC, each with the file open on its own
+    open_with("");
+    constexpr int SAVES = 300;
+    std::vector<pid_t> children;
+    for (const char* name : {"one.txt", "two.txt"}) {
+        const pid_t child = fork();
+        if (child == -1)
+            harness_fail("fork");
+        if (child == 0) {
+            open_in_dir();
+            for (int k = 0; k < SAVES; k++)
+                save(name, uint32_t(1000000 + k));
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::istringstream lines(read_file(file));
+    std::map<std::string, int> counts;
+    for (std::string line; std::getline(lines, line);)
+        counts[line]++;
+    EXPECT_EQ(counts.size(), 2u * SAVES) << "every line whole, none lost or mixed";
+    for (const char* name : {"one.txt/", "two.txt/"})
+        for (int k = 0; k < SAVES; k++)
+            EXPECT_EQ(counts[name + std::to_string(1000000 + k)], 1) << name << k;
+}
+
+TEST_F(Bookmarks, AReplacedFileIsOpenedAgain)
+{
+    // an editor or a sync tool writes a new file and renames it over the old
+    open_with("a.txt/1\n");
+    write_file(dir / "new", "b.txt/2\n");
+    ASSERT_EQ(rename((dir / "new").c_str(), file.c_str()), 0);
+    save("c.txt", 3);
+    EXPECT_EQ(read_file(file), "b.txt/2\nc.txt/3\n");
+    EXPECT_EQ(find_bookmark("b.txt"), 2u) << "read from the new file too";
+    EXPECT_EQ(find_bookmark("a.txt"), 0u);
+    // removed: saves go nowhere, and no file is made
+    unlink(file.c_str());
+    save("c.txt", 4);
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+    EXPECT_EQ(reader.bookmarks_file, nullptr);
+}
+
+// The descriptor whose writes are watched, and the indicator at each. The
+// reader writes a record with write(2); this definition takes the place
+// of the C library's in this test program and hands every call on.
+std::atomic<int> watched_fd = -1;
+std::vector<uint16_t> indicator_at_write;
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t size)
+{
+    using write_fn = ssize_t (*)(int, const void*, size_t);
+    static const write_fn libc_write = reinterpret_cast<write_fn>(dlsym(RTLD_NEXT, "write"));
+    if (fd == watched_fd && reader.device_regs16)
+        indicator_at_write.push_back(uint16_t(reader.device_regs16[0x106E / 2]));
+    return libc_write(fd, bytes, size);
+}
+
+namespace {
 
 TEST_F(Bookmarks, IndicatorIsInvertedForTheWrite)
 {
@@ -182,15 +331,15 @@ TEST_F(Bookmarks, IndicatorIsInvertedForTheWrite)
     block[0x106E / 2] = 0xA5A1;
     reader.device_regs16 = block.data();
     reader.device_regs32 = reinterpret_cast<uint32_t*>(block.data());
-    watched w;
-    reader.bookmarks_file = fopencookie(&w, "r+", {nullptr, watched_write, watched_seek, nullptr});
+    open_with("");
+    watched_fd = fileno(reader.bookmarks_file);
     save("doc.txt", 7);
-    EXPECT_EQ(w.written, "doc.txt/7\n");
-    EXPECT_EQ(w.indicator_at_write, (std::vector<uint16_t>{0xA5A5}));
+    watched_fd = -1;
+    EXPECT_EQ(read_file(file), "doc.txt/7\n");
+    EXPECT_EQ(indicator_at_write, (std::vector<uint16_t>{0xA5A5}));
     EXPECT_EQ(block[0x106E / 2], 0xA5A1);
-    fclose(reader.bookmarks_file);
-    reader.bookmarks_file = nullptr;
-    reset_reader();
+    reader.device_regs16 = nullptr;
+    reader.device_regs32 = nullptr;
 }
 
 }  // namespace

@@ -126,13 +126,34 @@ TEST_F(Document, StreamsThatCannotSeekAreReadToTheirEnd)
     EXPECT_EQ(shown(), big);
     EXPECT_STREQ(reader.document_name, std::to_string(ends[0]).c_str());
 
-    // a FIFO
+    // a FIFO with a writer that takes its time, then closes
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread fifo_writer([&] { write_file(fifo, "through a fifo"); });
+    const int writer_end = open(fifo.c_str(), O_RDWR);  // a writer from the start
+    ASSERT_NE(writer_end, -1);
+    std::thread fifo_writer([&] {
+        usleep(300000);
+        if (write(writer_end, "through a fifo", 14) != 14)
+            ADD_FAILURE() << "write";
+        close(writer_end);
+    });
     open_document(fifo.c_str());
     fifo_writer.join();
     EXPECT_EQ(shown(), "through a fifo");
+}
+
+TEST_F(Document, OpeningNeverBlocks)
+{
+    // a FIFO that no writer holds is an empty document, not a wait for ever
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    open_document(fifo.c_str());
+    EXPECT_EQ(reader.text_length, 0u);
+    EXPECT_EQ(reader.reader_mode, MODE_READING);
+    // a file that reports size 0 but has content is read to its end
+    open_document("/proc/self/status");
+    EXPECT_GT(reader.text_length, 100u);
+    EXPECT_NE(shown().find("VmHWM"), std::string::npos);
 }
 
 TEST_F(Document, EndlessStreamStopsAtWhatTheTableCouldShow)
@@ -165,18 +186,22 @@ TEST_F(Document, ClockIsRaisedForTheLoadOnly)
     reader.device_regs16 = block.data();
     reader.device_regs32 = reinterpret_cast<uint32_t*>(block.data());
     block[0x808 / 2] = 0x1234;
-    // a FIFO holds the load at its open, while the clock is up
+    // a FIFO that is written only later holds the load, while the clock is up
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer_end = open(fifo.c_str(), O_RDWR);
+    ASSERT_NE(writer_end, -1);
     const volatile uint16_t* pll = &block[0x910 / 2];
     uint16_t during = 0;
     std::thread writer([&] {
-        // the first value written, while the file is not yet open; the
-        // FIFO is written in any case, so that the load can end
+        // the first value written, before the file is read; the FIFO is
+        // written and closed in any case, so that the load can end
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while ((during = *pll) == 0 && std::chrono::steady_clock::now() < deadline)
             usleep(100);
-        write_file(fifo, "slowly");
+        if (write(writer_end, "slowly", 6) != 6)
+            ADD_FAILURE() << "write";
+        close(writer_end);
     });
     open_document(fifo.c_str());
     writer.join();

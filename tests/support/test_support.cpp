@@ -20,6 +20,7 @@ void reset_reader()
     memset(&reader, 0, sizeof reader);
     reader.screen = screen;
     reader.device_fd = -1;
+    reader.bookmarks_dir = -1;
 }
 
 temp_dir::temp_dir()
