@@ -58,6 +58,7 @@ options parse(int argc, char** argv)
         {"output", required_argument, nullptr, 'o'},   {"directory", required_argument, nullptr, 'd'},
         {nullptr, 0, nullptr, 0}};
     options o;
+    opterr = 0;  // the usage says it all
     for (int c; (c = getopt_long(argc, argv, "t:f:klo:d:", long_options, nullptr)) != -1;) {
         switch (c) {
         case 't': o.table_name = optarg; break;

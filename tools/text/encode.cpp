@@ -56,7 +56,7 @@ icu::Transliterator* transliterator(icu::Transliterator*& made, const char* id)
     return made;
 }
 
-// The typographer's punctuation in the typewriter's.
+// The typographer's punctuation in the typewriter's, and the euro.
 const char* ascii_punctuation(UChar32 c)
 {
     switch (c) {
@@ -70,6 +70,7 @@ const char* ascii_punctuation(UChar32 c)
     case 0x00AB: return "<<";
     case 0x00BB: return ">>";
     case 0x2022: return "*";
+    case 0x20AC: return "EUR";
     }
     return nullptr;
 }
@@ -113,14 +114,17 @@ bool strip_accents(encoder& e, UChar32 c, std::string* bytes)
     return false;
 }
 
-// s through a transliterator; false when it stays as it was.
+// c through a transliterator, composed (Any-Latin gives ό as o and an
+// accent); false when it stays as it was.
 bool transliterated(icu::Transliterator* t, UChar32 c, icu::UnicodeString* s)
 {
     *s = icu::UnicodeString(c);
     if (!t)
         return false;
     t->transliterate(*s);
-    return *s != icu::UnicodeString(c);
+    UErrorCode error = U_ZERO_ERROR;
+    *s = nfc().normalize(*s, error);
+    return U_SUCCESS(error) && *s != icu::UnicodeString(c);
 }
 
 character_form form_of(encoder& e, UChar32 c, int depth)
@@ -139,9 +143,10 @@ character_form form_of(encoder& e, UChar32 c, int depth)
     const UScriptCode script = uscript_getScript(c, &error);
     if (script == USCRIPT_LATIN && u_isalpha(c) && transliterated(transliterator(e.latin_ascii, "Latin-ASCII"), c, &s))
         return table_form(e, s, depth);
-    // 3. ligatures and compatibility forms
-    if (nfkd().normalize(icu::UnicodeString(c), s, error); U_SUCCESS(error) && s != icu::UnicodeString(c))
-        return table_form(e, s, depth);
+    // 3. ligatures and compatibility forms (not mere accents: ό is Greek,
+    // for step 4, not o with an accent)
+    if (nfkd().normalize(icu::UnicodeString(c), s, error); U_SUCCESS(error) && s != nfd().normalize(icu::UnicodeString(c), error))
+        return table_form(e, nfc().normalize(s, error), depth);
     // 4. other scripts
     if (script != USCRIPT_LATIN && script != USCRIPT_COMMON && script != USCRIPT_INHERITED &&
         transliterated(transliterator(e.any_latin, "Any-Latin"), c, &s))

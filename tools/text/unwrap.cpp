@@ -18,7 +18,8 @@
 //   before (paragraphs marked by indentation) unless it hangs under a list
 //   item's text.
 // - Everything else stays as lines: verse, lists, contents, addresses,
-//   headings, centred lines (which lose their centring indentation).
+//   headings, centred lines (which lose their centring indentation); only
+//   a list item's text carried onto a hanging line joins the item.
 #include "text/unwrap.h"
 
 #include "text/words.h"
@@ -131,11 +132,12 @@ int joining_slack(const evidence& e) { return e.width / 5; }
 bool full(const line& l, const line& next, const evidence& e, int slack)
 {
     return l.columns <= e.width + e.width / 8 && l.columns + 1 + next.first_word > e.width - slack &&
-           l.columns - l.indent >= e.width / 2;  // far to the right, as a letter's closing: set so
+           l.columns - l.indent >= e.width / 2 &&           // far to the right, as a letter's closing: set so
+           l.text.find("....") == std::string_view::npos;  // dot leaders, as in a table of contents: set so
 }
 
 // The width of a list item's marker and its space: "- ", "* ", "• ",
-// "12. ", "3) ", "a) ", "(iv) "; 0 for a line that is no list item.
+// "12. ", "3) ", "a) ", "(iv) ", "IV. "; 0 for a line that is no list item.
 int list_marker(const line& l)
 {
     const std::string_view t = l.text;
@@ -159,7 +161,11 @@ int list_marker(const line& l)
     if (from == 1 ? t[k] == ')' && (digits || one_letter || roman)
                   : (t[k] == '.' && digits && k <= 2) || (t[k] == ')' && (digits || one_letter)))
         return int(k + 2);
-    return 0;
+    // a chapter's number in capital Roman numerals: "IV. "
+    size_t r = 0;
+    while (r < t.size() && r < 6 && strchr("IVXLC", t[r]) && t[r])
+        r++;
+    return r && r + 1 < t.size() && t[r] == '.' && t[r + 1] == ' ' ? int(r + 2) : 0;
 }
 
 // Set in the middle of the page: as much room on the left as on the right,
@@ -170,15 +176,17 @@ bool centred(const line& l, const evidence& e)
     return e.width && l.indent >= 4 && right >= 4 && std::abs(l.indent - right) <= 2 + l.indent / 4;
 }
 
-// A numbered item follows a line that ends a clause ("are met:"); after a
-// line that does not, "(i)" or "2." is a word the wrapping put first.
+// A numbered item follows a line that ends a clause ("are met:") or a
+// page number; after any other line, "(i)" or "2." is a word the wrapping
+// put first.
 bool list_item(const line& before, const line& l)
 {
     const int marker = list_marker(l);
     if (!marker)
         return false;
     const char first = l.text[0], last = before.text.empty() ? '.' : before.text.back();
-    return first == '-' || first == '*' || first == '+' || uint8_t(first) >= 0x80 || strchr(":.;!?)", last);
+    return first == '-' || first == '*' || first == '+' || uint8_t(first) >= 0x80 ||
+           strchr(":.;!?)0123456789", last);  // a digit: the page number of a line of contents
 }
 
 // This line begins something of its own and joins no line before it.
@@ -219,6 +227,14 @@ bool verse_like(const std::vector<line>& block)
         lower |= has_lower_case(block[k].text);
     }
     return lower;
+}
+
+// A line of a list item's text: under the text of the item, after a line
+// the wrapping ended.
+bool hangs_under(const line& item, const line& before, const line& l, const evidence& e)
+{
+    const int marker = list_marker(item);
+    return marker && l.indent == item.indent + marker && !list_marker(l) && full(before, l, e, joining_slack(e));
 }
 
 bool prose_block(const std::vector<line>& block, const evidence& e)
@@ -342,8 +358,18 @@ struct block_writer {
                     from = k;
                 }
         } else {
-            for (size_t k = 0; k < lines.size(); k++)
-                put_line(lines[k], indents[k], e, out);
+            // lines stay lines; but what the wrapping carried from a list
+            // item onto a line hanging under its text joins the item
+            for (size_t from = 0, k = 1; k <= lines.size(); k++)
+                if (k == lines.size() || !hangs_under(lines[from], lines[k - 1], lines[k], e)) {
+                    if (k - from == 1) {
+                        put_line(lines[from], indents[from], e, out);
+                    } else {
+                        out += indents[from];
+                        put_paragraph(lines, from, k, out);
+                    }
+                    from = k;
+                }
         }
         lines.clear();
         indents.clear();
