@@ -285,7 +285,8 @@ TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
     const tool_result r = run(dir, {dir / "in.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a ? b ? ?\n");
-    EXPECT_EQ(r.err, "reader-text: 3 characters not in cp1252 became \"?\": U+2603 \xE2\x98\x83, U+1F600 \xF0\x9F\x98\x80\n");
+    EXPECT_EQ(r.err, "reader-text: 3 characters not in cp1252 became \"?\": "
+                     "U+2603 \xE2\x98\x83, U+1F600 \xF0\x9F\x98\x80\n");
 }
 
 TEST(ReaderText, CutsAProjectGutenbergFrame)
@@ -335,7 +336,8 @@ std::string make_epub(const temp_dir& dir, bool with_package = true)
     add("META-INF/container.xml",
         "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
         "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-        "<rootfile full-path=\"OEBPS/other.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
+        "<rootfile full-path=\"OEBPS/other.opf\" media-type=\"application/oebps-package+xml\"/>"
+        "</rootfiles></container>");
     if (with_package)
         add("OEBPS/content.opf",
             "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"

@@ -145,7 +145,8 @@ character_form form_of(encoder& e, UChar32 c, int depth)
         return table_form(e, s, depth);
     // 3. ligatures and compatibility forms (not mere accents: ό is Greek,
     // for step 4, not o with an accent)
-    if (nfkd().normalize(icu::UnicodeString(c), s, error); U_SUCCESS(error) && s != nfd().normalize(icu::UnicodeString(c), error))
+    const icu::UnicodeString one(c);
+    if (nfkd().normalize(one, s, error); U_SUCCESS(error) && s != nfd().normalize(one, error))
         return table_form(e, nfc().normalize(s, error), depth);
     // 4. other scripts
     if (script != USCRIPT_LATIN && script != USCRIPT_COMMON && script != USCRIPT_INHERITED &&
@@ -215,8 +216,8 @@ void put_accent(encoder& e, const uint8_t* p, int32_t at, int32_t end, UChar32 m
         U8_PREV(p, 0, k, base.c);
         if (base.c < 0)
             return;
-        const size_t size = base.c < 0x80 || (base.c < 0x10000 && e.byte_for[base.c]) ? 1
-                                                                                      : cached_form(e, base.c).bytes.size();
+        const bool one_byte = base.c < 0x80 || (base.c < 0x10000 && e.byte_for[base.c]);
+        const size_t size = one_byte ? 1 : cached_form(e, base.c).bytes.size();
         if (size > out.size())
             return;
         base.at = out.size() - size;

@@ -279,7 +279,9 @@ void put_text(std::string_view s, bool prose, std::string& out)
     size_t run = 0;
     for (size_t k = next_to_look_at(s, 0, prose); k < n; k = next_to_look_at(s, k, prose)) {
         if (s[k] == '-') {
-            if (words && k + 1 < n && s[k + 1] == '-' && (k == 0 || s[k - 1] != '-') && (k + 2 == n || s[k + 2] != '-')) {
+            const bool two = k + 1 < n && s[k + 1] == '-' && (k == 0 || s[k - 1] != '-') &&
+                             (k + 2 == n || s[k + 2] != '-');
+            if (words && two) {
                 out.append(s.data() + run, k - run);
                 out += EM_DASH;
                 run = k += 2;
@@ -353,7 +355,8 @@ struct block_writer {
             put_paragraph(lines, 0, 1, out);
         } else if (prose_block(lines, e)) {
             for (size_t from = 0, k = 1; k <= lines.size(); k++)
-                if (k == lines.size() || !full(lines[k - 1], lines[k], e, joining_slack(e)) || starts_anew(lines[k - 1], lines[k], e)) {
+                if (k == lines.size() || !full(lines[k - 1], lines[k], e, joining_slack(e)) ||
+                    starts_anew(lines[k - 1], lines[k], e)) {
                     put_paragraph(lines, from, k, out);
                     from = k;
                 }
