@@ -20,30 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 
 struct outcome {
-    bool shown;        // waited for input, and ended with status 0 on SIGTERM
+    bool shown;        // came to wait idle for input, and ended with status 0 on SIGTERM
     int status;        // the exit status
     double peak_mib;   // peak resident memory while it ran
 };
-
-long cpu_ticks(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    long ticks = 0;
-    for (int k = 1; k <= 15 && in >> field; k++)
-        if (k == 14 || k == 15)
-            ticks += std::stol(field);
-    return ticks;
-}
-
-double peak_mib(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
 
 class BadInput : public ::testing::Test {
 protected:
@@ -67,21 +47,22 @@ protected:
                                                    as_nobody});
         long last = -1;
         double peak = 0;
-        for (int stable = 0, rounds = 0; stable < 3 && rounds < 600; rounds++) {
+        int stable = 0;
+        for (int rounds = 0; stable < 3 && rounds < 600; rounds++) {
             const int status = wait_exit(child, 100ms);
             if (status != -1)
                 return {false, status, peak};
             const long ticks = cpu_ticks(child);
-            peak = std::max(peak, peak_mib(child));
+            peak = std::max(peak, peak_memory_mib(child));
             stable = regs.regs16[0x910 / 2] == 0x6503 && ticks == last ? stable + 1 : 0;
             last = ticks;
         }
-        peak = std::max(peak, peak_mib(child));
+        peak = std::max(peak, peak_memory_mib(child));
         kill(child, SIGTERM);
         const int status = wait_exit(child);
         if (status == -1)
             kill(child, SIGKILL), waitpid(child, nullptr, 0);
-        return {status == 0, status, peak};
+        return {stable == 3 && status == 0, status, peak};
     }
 };
 
@@ -114,6 +95,7 @@ TEST_F(BadInput, DocumentsAreShownWithBoundedMemory)
         const outcome o = run(folder.dir.path, {"doc.txt"});
         EXPECT_TRUE(o.shown) << c.name << ": status " << o.status;
         // SDL and its libraries take about 14 MiB; the line table 4 MiB
+        EXPECT_GT(o.peak_mib, 0) << c.name << ": measured";
         EXPECT_LT(o.peak_mib, double(c.bytes.size()) / 1048576 + 40) << c.name;
     }
 }
@@ -124,6 +106,7 @@ TEST_F(BadInput, StreamsAreReadToTheirEndOrTheBound)
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     const pid_t writer = fork();
+    ASSERT_NE(writer, -1) << "fork";
     if (writer == 0) {
         close(ends[0]);
         const std::string chunk(65536, 'y');
@@ -148,6 +131,7 @@ TEST_F(BadInput, StreamsAreReadToTheirEndOrTheBound)
 #else
     const double quarantine = 0;
 #endif
+    EXPECT_GT(endless.peak_mib, 0);
     EXPECT_LT(endless.peak_mib, 128 + 128 + 40 + quarantine);
 
     // a FIFO whose writer finishes
@@ -174,7 +158,7 @@ TEST_F(BadInput, AwkwardDirectoriesAreListed)
     };
     const std::string many = make("100,000 entries");
     for (int k = 0; k < 100000; k++)
-        close(open((many + "/" + std::to_string(k) + ".txt").c_str(), O_CREAT | O_WRONLY, 0644));
+        write_file(many + "/" + std::to_string(k) + ".txt", "");
     const std::string big = make("a listing over 1 MiB");
     for (int k = 0; k < 5000; k++)
         write_file(big + "/" + std::string(240, 'n') + std::to_string(k) + ".txt", "");
@@ -189,6 +173,7 @@ TEST_F(BadInput, AwkwardDirectoriesAreListed)
     for (const auto& c : cases) {
         const outcome o = run(c.dir, {});
         EXPECT_TRUE(o.shown) << c.name << ": status " << o.status;
+        EXPECT_GT(o.peak_mib, 0) << c.name;
         EXPECT_LT(o.peak_mib, 80) << c.name;
     }
 }
@@ -247,25 +232,28 @@ TEST_F(BadInput, BadFontsEndQuietly)
     write_file(folder.dir / "doc.txt", "text");
     struct {
         const char* name;
-        std::string marker;
+        std::string marker;  // empty: the bytes below instead of a strip
         int height;
+        const char* bytes;   // null: no font.bmp at all
         bool shown;
     } cases[] = {
-        {"1 x 1", "|", 1, false},
-        {"one row", "|...|...|", 1, false},
-        {"300 rows", "|...|", 300, false},
-        {"2,000 separator columns", std::string(2000, '|'), 14, true},
+        {"no font.bmp", "", 0, nullptr, false},
+        {"not an image", "", 0, "this is not an image", false},
+        {"1 x 1", "|", 1, nullptr, false},
+        {"one row", "|...|...|", 1, nullptr, false},
+        {"300 rows", "|...|", 300, nullptr, false},
+        {"2,000 separator columns", std::string(2000, '|'), 14, nullptr, true},
     };
     for (const auto& c : cases) {
-        write_strip(folder.dir / "font.bmp", c.marker, c.height);
+        unlink((folder.dir / "font.bmp").c_str());
+        if (!c.marker.empty())
+            write_strip(folder.dir / "font.bmp", c.marker, c.height);
+        else if (c.bytes)
+            write_file(folder.dir / "font.bmp", c.bytes);
         const outcome o = run(folder.dir.path, {"doc.txt"});
         EXPECT_EQ(o.shown, c.shown) << c.name;
         EXPECT_EQ(o.status, 0) << c.name;
     }
-    write_file(folder.dir / "font.bmp", "this is not an image");
-    const outcome o = run(folder.dir.path, {"doc.txt"});
-    EXPECT_FALSE(o.shown);
-    EXPECT_EQ(o.status, 0);
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ TEST_F(EventLoop, ButtonsThirteenAndFourteenFollowTheMode)
     write_file(dir / "only.txt", "text");
     scoped_cwd in(dir.path);
     reader.bookmarks_file = fopen("bookmarks", "r+");
+    ASSERT_NE(reader.bookmarks_file, nullptr);
     strcpy(reader.document_name, "doc.txt");
 
     // reading: 13 does nothing, 14 saves

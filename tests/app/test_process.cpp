@@ -1,40 +1,16 @@
-// The built reader as a child process on the dummy video driver: its quiet
-// exits with status 0, the quit event on SIGTERM, and the CPU clock left in
-// the register file.
+// The built reader as a child process on the dummy video driver: the quit
+// event on SIGTERM, and the CPU clock left in the register file. Its quiet
+// exits are rows of test_bad_input.cpp.
 #include "support/process_support.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::vector<std::pair<std::string, std::string>> HEADLESS = {
-    {"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", ""}};
-
-TEST(Process, QuietExitsHaveStatusZero)
-{
-    program_folder folder;
-    write_file(folder.dir / "doc.txt", "text");
-    EXPECT_EQ(run_to_end(folder.binary, {folder.dir.path, {"doc.txt"}, HEADLESS, false}), 0)
-        << "no font.bmp";
-
-    write_strip(folder.dir / "font.bmp", strip_for_widths(std::vector<int>(94, 5)), 14);
-    EXPECT_EQ(run_to_end(folder.binary, {folder.dir.path, {"missing.txt"}, HEADLESS, false}), 0)
-        << "no document";
-    EXPECT_EQ(run_to_end(folder.binary, {folder.dir.path, {folder.dir.path}, HEADLESS, false}), 0)
-        << "a directory";
-
-    const std::string locked = folder.dir / "locked";
-    mkdir(locked.c_str(), 0755);
-    chmod(locked.c_str(), 0311);  // can be entered, not read
-    EXPECT_EQ(run_to_end(folder.binary, {locked, {}, HEADLESS, getuid() == 0}), 0)
-        << "unreadable directory";
-}
 
 TEST(Process, RunsUntilTheQuitEventAndLeavesTheClockSlow)
 {

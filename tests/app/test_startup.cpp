@@ -59,8 +59,11 @@ std::string deep_dir(const std::string& base, char letter)
 std::string start_in_child(const std::string& start, const std::string& argv0)
 {
     int out[2];
-    EXPECT_EQ(pipe(out), 0);
+    if (pipe(out) != 0)
+        harness_fail("pipe");
     const pid_t child = fork();
+    if (child == -1)
+        harness_fail("fork");
     if (child == 0) {
         close(out[0]);
         if (chdir(start.c_str()) != 0)

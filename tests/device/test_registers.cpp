@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -70,8 +71,11 @@ TEST_F(Registers, StatusWaitHoldsTheGateUntilBitZeroClears)
     uint16_t pll_seen = 0;
     uint32_t gate_seen = 0;
     std::thread hardware([&] {
-        // wait until the change is under way, look, then let it settle
-        while (reader.device_regs32[0x808 / 4] != 0xFF8FFFE7)
+        // wait until the change is under way, look, then let it settle; a
+        // change that never comes still lets a waiting clock change end
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reader.device_regs32[0x808 / 4] != 0xFF8FFFE7 &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         usleep(20000);
         pll_seen = reader.device_regs16[0x910 / 2];

@@ -18,58 +18,40 @@ protected:
     }
 };
 
-TEST_F(Font, CutsGlyphsBetweenSeparators)
-{
-    // separator, 5 glyph columns, separator, 3 glyph columns, separator
-    load_strip("|.....|...|", 14);
-    EXPECT_EQ(reader.glyph_rects[33].x, 1);
-    EXPECT_EQ(reader.glyph_rects[33].w, 5);
-    EXPECT_EQ(reader.glyph_rects[34].x, 7);
-    EXPECT_EQ(reader.glyph_rects[34].w, 3);
-    EXPECT_EQ(reader.glyph_rects[35].x, 11);
-    EXPECT_EQ(reader.glyph_rects[35].w, 65535);
-    EXPECT_EQ(reader.glyph_end, 36);
-    for (int c = 0; c < 256; c++) {
-        EXPECT_EQ(reader.glyph_rects[c].y, 0);
-        EXPECT_EQ(reader.glyph_rects[c].h, 14);
-    }
-    EXPECT_EQ(reader.glyph_rects[32].w, 0);
-    EXPECT_EQ(reader.glyph_rects[36].x, 0);
-    EXPECT_EQ(reader.glyph_rects[36].w, 0);
-    EXPECT_EQ(reader.background_pixel, BACKGROUND_565);
-    EXPECT_EQ(reader.font_surface->format->BitsPerPixel, 16);
-    EXPECT_EQ(reader.font_surface->locked, 0);
-}
-
-TEST_F(Font, LastGlyphWithoutFinalSeparatorLosesItsLastColumn)
-{
-    load_strip("|.....|...", 14);
-    EXPECT_EQ(reader.glyph_rects[34].x, 7);
-    EXPECT_EQ(reader.glyph_rects[34].w, 2);
-    EXPECT_EQ(reader.glyph_end, 35);
-}
-
 TEST_F(Font, MarkerRowCases)
 {
     struct {
+        const char* name;
         const char* marker;
         uint16_t glyph_end;
         std::vector<std::pair<Sint16, Uint16>> rects;  // x, w from byte 33 on
     } cases[] = {
-        {"||", 35, {{1, 0}, {2, 65535}}},        // adjacent separators: width 0
-        {"|", 34, {{1, 65535}}},                // one column wide
-        {"|......", 34, {{1, 5}}},              // no other separator: W - 2
-        {"|..~...|", 36, {{1, 2}, {4, 3}, {8, 65535}}},  // converts to the separator
-        {"|.||.|", 37, {{1, 1}, {3, 0}, {4, 1}}},
+        {"5 and 3 columns, a final separator: an empty last glyph", "|.....|...|", 36,
+         {{1, 5}, {7, 3}, {11, 65535}}},
+        {"no final separator: the last glyph loses a column", "|.....|...", 35, {{1, 5}, {7, 2}}},
+        {"adjacent separators: width 0", "||", 35, {{1, 0}, {2, 65535}}},
+        {"one column wide", "|", 34, {{1, 65535}}},
+        {"no other separator: W - 2", "|......", 34, {{1, 5}}},
+        {"a colour that converts to the separator's", "|..~...|", 36, {{1, 2}, {4, 3}, {8, 65535}}},
+        {"runs of 1, 0 and 1", "|.||.|", 37, {{1, 1}, {3, 0}, {4, 1}, {6, 65535}}},
     };
     for (const auto& c : cases) {
         reset_reader();
-        load_strip(c.marker, 10);
-        EXPECT_EQ(reader.glyph_end, c.glyph_end) << c.marker;
-        for (size_t k = 0; k < c.rects.size(); k++) {
-            EXPECT_EQ(reader.glyph_rects[33 + k].x, c.rects[k].first) << c.marker << " " << k;
-            EXPECT_EQ(reader.glyph_rects[33 + k].w, c.rects[k].second) << c.marker << " " << k;
+        load_strip(c.marker, 14);
+        EXPECT_EQ(reader.glyph_end, c.glyph_end) << c.name;
+        for (int byte = 0; byte < 256; byte++) {
+            const SDL_Rect& r = reader.glyph_rects[byte];
+            const size_t k = size_t(byte - 33);
+            // every byte without a glyph keeps x 0 and width 0
+            const auto expected = byte >= 33 && k < c.rects.size() ? c.rects[k] : std::pair<Sint16, Uint16>{0, 0};
+            EXPECT_EQ(r.x, expected.first) << c.name << ", byte " << byte;
+            EXPECT_EQ(r.w, expected.second) << c.name << ", byte " << byte;
+            EXPECT_EQ(r.y, 0) << c.name;
+            EXPECT_EQ(r.h, 14) << c.name;
         }
+        EXPECT_EQ(reader.background_pixel, BACKGROUND_565) << c.name;
+        EXPECT_EQ(reader.font_surface->format->BitsPerPixel, 16) << c.name;
+        EXPECT_EQ(reader.font_surface->locked, 0) << c.name << ": unlocked, so it can be blitted";
     }
 }
 

@@ -128,6 +128,7 @@ TEST_F(Bookmarks, SavesAppendAtTheTrueEnd)
     EXPECT_EQ(read_file(file), "doc.txt/5\n");
     {
         FILE* other = fopen(file.c_str(), "a");
+        ASSERT_NE(other, nullptr);
         fputs("other/1\n", other);
         fclose(other);
     }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -26,23 +28,39 @@ protected:
     std::string listing() { return std::string(reader.text_buffer, reader.text_length); }
 };
 
-// The listing as the directory reading delivers the names.
-std::string expected_listing(const std::string& path)
+// The order in which the directory reading delivers the names.
+std::vector<std::string> reading_order(const std::string& path)
 {
-    std::string dirs, files;
+    std::vector<std::string> names;
     DIR* d = opendir(path.c_str());
-    while (const dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        struct stat st;
-        const bool is_dir = stat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (is_dir)
-            dirs += name + "/\n";
-        else if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
-            files += name + "\n";
-    }
+    if (!d)
+        harness_fail("cannot read " + path);
+    while (const dirent* e = readdir(d))
+        names.push_back(e->d_name);
     closedir(d);
-    const std::string all = dirs + files;
-    return all.substr(0, all.size() - 1);
+    return names;
+}
+
+// Checks a listing against the directory and file entries it must hold,
+// directories first, each group in the order of the directory reading.
+void expect_listing(const std::string& got, std::set<std::string> dirs, std::set<std::string> files,
+                    const std::vector<std::string>& order)
+{
+    std::vector<std::string> entries;
+    for (size_t k = 0; k <= got.size();) {
+        const size_t end = std::min(got.find('\n', k), got.size());
+        entries.push_back(got.substr(k, end - k));
+        k = end + 1;
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : order)
+        if (dirs.count(name + "/"))
+            expected.push_back(name + "/");
+    for (const std::string& name : order)
+        if (files.count(name))
+            expected.push_back(name);
+    ASSERT_EQ(expected.size(), dirs.size() + files.size()) << "every name expected is in the directory";
+    EXPECT_EQ(entries, expected);
 }
 
 TEST_F(Browser, DirectoriesFirstThenTxtFiles)
@@ -51,18 +69,13 @@ TEST_F(Browser, DirectoriesFirstThenTxtFiles)
         mkdir((dir / d).c_str(), 0755);
     for (const char* f : {"a.txt", "notes.TXT", ".txt", "b.md", "txt", "x.txt", ".hidden.txt"})
         write_file(dir / f, "");
-    symlink("sub", (dir / "link").c_str());
-    symlink("missing", (dir / "dangling.txt").c_str());
+    symlink("sub", (dir / "link").c_str());          // a link to a directory is one
+    symlink("missing", (dir / "dangling.txt").c_str());  // a file that cannot be entered
     scoped_cwd in(dir.path);
     list_directory();
-    const std::string got = listing();
-    EXPECT_EQ(got, expected_listing(dir.path));
-    EXPECT_NE(got.find("link/\n"), std::string::npos) << "a link to a directory is one";
-    EXPECT_NE(got.find("old.txt/"), std::string::npos);
-    EXPECT_EQ(got.find("old.txt\n"), std::string::npos) << "listed once, as a directory";
-    EXPECT_EQ(got.find("notes.TXT"), std::string::npos);
-    EXPECT_EQ(got.find("b.md"), std::string::npos);
-    EXPECT_NE(got.find("dangling.txt"), std::string::npos);
+    // old.txt once, as a directory; no notes.TXT, b.md or txt
+    expect_listing(listing(), {"./", "../", "sub/", "old.txt/", "zz/", "link/"},
+                   {"a.txt", ".txt", "x.txt", ".hidden.txt", "dangling.txt"}, reading_order(dir.path));
     EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
     EXPECT_EQ(reader.reader_mode, MODE_BROWSING);
     EXPECT_EQ(reader.scroll_y, 0u);
@@ -86,7 +99,10 @@ TEST_F(Browser, ListingLargerThanTheBlockIsListedWhole)
     scoped_cwd in(dir.path);
     list_directory();
     EXPECT_GT(reader.text_length, 1048576u);
-    EXPECT_EQ(listing(), expected_listing(dir.path));
+    std::set<std::string> files;
+    for (int k = 0; k < 5000; k++)
+        files.insert(stem + std::to_string(k) + ".txt");
+    expect_listing(listing(), {"./", "../"}, files, reading_order(dir.path));
 }
 
 TEST_F(Browser, ADirectoryReadingWithNoEntryGivesAnEmptyListing)

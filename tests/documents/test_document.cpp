@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -86,6 +87,7 @@ TEST_F(Document, OpensAtTheBookmarkEvenPastTheEnd)
     write_file(dir / "other/doc.txt", "a\nb\nc\nd");
     write_file(dir / "short.txt", "1\n2\n3");
     reader.bookmarks_file = fopen((dir / "bookmarks").c_str(), "r+");
+    ASSERT_NE(reader.bookmarks_file, nullptr);
 
     open_document((dir / "doc.txt").c_str());
     EXPECT_EQ(reader.scroll_y, 28u);
@@ -146,6 +148,7 @@ TEST_F(Document, FilesBeyond2GiBOpenAtTheBound)
     // sparse: 3 GiB that take no room; offsets are 64 bits on 32-bit ARM too
     const std::string big = dir / "big.txt";
     const int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_NE(fd, -1);
     ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
     ASSERT_EQ(pwrite(fd, "start", 5, 0), 5);
     ASSERT_EQ(pwrite(fd, "end", 3, (off_t{3} << 30) - 3), 3);
@@ -168,8 +171,10 @@ TEST_F(Document, ClockIsRaisedForTheLoadOnly)
     const volatile uint16_t* pll = &block[0x910 / 2];
     uint16_t during = 0;
     std::thread writer([&] {
-        // the first value written, while the file is not yet open
-        while ((during = *pll) == 0)
+        // the first value written, while the file is not yet open; the
+        // FIFO is written in any case, so that the load can end
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((during = *pll) == 0 && std::chrono::steady_clock::now() < deadline)
             usleep(100);
         write_file(fifo, "slowly");
     });

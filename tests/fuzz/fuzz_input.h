@@ -10,7 +10,13 @@ struct fuzz_input {
     size_t size;
 
     uint8_t byte() { return size ? (size--, *data++) : 0; }
-    uint16_t word() { return uint16_t(byte() | byte() << 8); }
+    // Two statements: the operands of | are evaluated in no fixed order, so
+    // one expression would read one seed differently under two compilers.
+    uint16_t word()
+    {
+        const uint16_t low = byte();
+        return uint16_t(low | byte() << 8);
+    }
     std::string rest() { return std::string(reinterpret_cast<const char*>(data), size); }
     std::string take(size_t n)
     {

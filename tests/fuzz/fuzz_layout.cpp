@@ -4,6 +4,7 @@
 #include "display/layout.h"
 #include "display/reference_layout.h"
 #include "fuzz/fuzz_input.h"
+#include "support/harness.h"
 #include "support/line_rules.h"
 
 #include <cstdlib>
@@ -20,10 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader.glyph_rects[c].w = kinds & 1 && w >= 250 ? uint16_t(65535 - (255 - w)) : kinds & 2 ? w : w % 12;
     }
     const std::string text = in.rest();
-    free(reader.text_buffer);
-    reader.text_buffer = static_cast<char*>(malloc(text.size() + 1));
-    memcpy(reader.text_buffer, text.data(), text.size() + 1);
-    reader.text_length = uint32_t(text.size());
+    set_text(text);
 
     // a line past the end of the table would show as a changed sentinel
     reader.line_table[LINE_TABLE_CAPACITY - 1] = {0xDEADBEEF, 1, 2, 3};

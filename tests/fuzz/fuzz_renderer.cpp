@@ -5,6 +5,7 @@
 #include "display/renderer.h"
 #include "display/view.h"
 #include "fuzz/fuzz_input.h"
+#include "support/harness.h"
 #include "platform/platform.h"
 #include "state/reader_state.h"
 
@@ -27,11 +28,8 @@ size_t shown_hash()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("READER_SCALE", "1", 1);
-    SDL_Init(SDL_INIT_VIDEO);
-    reader.screen = video_set_mode();
-    return reader.screen ? 0 : 1;
+    start_dummy_video();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -63,10 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint16_t start = in.word();
     const std::string commands = in.take(in.byte());
     const std::string text = in.rest();
-    free(reader.text_buffer);
-    reader.text_buffer = static_cast<char*>(malloc(text.size() + 1));
-    memcpy(reader.text_buffer, text.data(), text.size() + 1);
-    reader.text_length = uint32_t(text.size());
+    set_text(text);
     reader.scroll_y = start;  // a bookmark, anywhere
     layout_text();
 

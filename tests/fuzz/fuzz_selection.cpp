@@ -3,6 +3,7 @@
 #include "display/layout.h"
 #include "documents/browser.h"
 #include "fuzz/fuzz_input.h"
+#include "support/harness.h"
 #include "state/reader_state.h"
 
 #include <cstdlib>
@@ -21,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char& c : listing)
         if (c == '\0')
             c = '\n';  // a listing holds no NUL
-    free(reader.text_buffer);
-    reader.text_buffer = static_cast<char*>(malloc(listing.size() + 1));
-    memcpy(reader.text_buffer, listing.data(), listing.size() + 1);
-    reader.text_length = uint32_t(listing.size());
+    set_text(listing);
     break_lines();
     reader.scroll_y = uint32_t(top % reader.line_count) * reader.font_height;
 

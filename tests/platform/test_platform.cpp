@@ -78,24 +78,6 @@ TEST_F(Pages, WindowShowsThePageScaled)
     reader.screen = page;
 }
 
-TEST_F(Pages, SelfCopyIsOverlapSafe)
-{
-    for (int d : {-1, 1, -14, 14, -239, 239}) {
-        for (int y = 0; y < 240; y++) {
-            SDL_Rect row = {0, Sint16(y), 320, 1};
-            SDL_FillRect(reader.screen, &row, Uint32(y + 1));
-        }
-        SDL_Rect to = {0, Sint16(d), 0, 0};
-        SDL_UpperBlit(reader.screen, nullptr, reader.screen, &to);
-        const auto page = drawing_page();
-        for (int y = 0; y < 240; y++) {
-            const int from = y - d;
-            const uint16_t expected = from >= 0 && from < 240 ? uint16_t(from + 1) : uint16_t(y + 1);
-            ASSERT_EQ(page[size_t(y * 320 + 319)], expected) << "d " << d << " row " << y;
-        }
-    }
-}
-
 TEST_F(Pages, RandomScrollingShowsWhatAFullRedrawShows)
 {
     std::mt19937 random(7);

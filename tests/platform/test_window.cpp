@@ -36,11 +36,12 @@ struct x_server : ::testing::Environment {
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         pid = fork();
+        ASSERT_NE(pid, -1) << "fork";
         if (pid == 0) {
             close(ends[0]);
             const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
+            if (null == -1 || dup2(null, 1) == -1 || dup2(null, 2) == -1)
+                _exit(126);
             const std::string fd = std::to_string(ends[1]);
             // -noreset: the server stays up between the readers it serves
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
@@ -75,6 +76,8 @@ std::string shell(const std::string& command)
 {
     std::string out;
     FILE* p = popen(("DISPLAY=" + display + " " + command).c_str(), "r");
+    if (!p)
+        harness_fail("popen: " + command);
     char chunk[65536];
     for (size_t got; (got = fread(chunk, 1, sizeof chunk, p)) > 0;)
         out.append(chunk, got);
@@ -248,8 +251,9 @@ void choose(const std::string& entry)
     const size_t at = ("\n" + listing + "\n").find("\n" + entry + "\n");
     ASSERT_NE(at, std::string::npos) << entry;
     uint32_t line = 0;
-    while (reader.line_table[line].start != at)
+    while (line < reader.line_count && reader.line_table[line].start != at)
         line++;
+    ASSERT_LT(line, reader.line_count) << entry << " begins no display line";
     std::string keys;
     for (uint32_t k = 0; k < line; k++)
         keys += "Down ";
@@ -299,6 +303,7 @@ TEST_F(Window, BSavesABookmarkThatTheNextStartOpensAt)
 
     child = start(folder.dir.path, {"doc.txt"});
     reader.bookmarks_file = fopen((folder.dir / "bookmarks").c_str(), "r+");
+    ASSERT_NE(reader.bookmarks_file, nullptr);
     open_document((folder.dir / "doc.txt").c_str());
     EXPECT_EQ(reader.scroll_y, 3u * reader.font_height);
     EXPECT_EQ(differences_after_waiting(expected_window()), 0u);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <grp.h>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -25,8 +27,10 @@ pid_t launch(const std::string& binary, const launch_options& o)
     // that fork made.
     int exec_done[2];
     if (pipe2(exec_done, O_CLOEXEC) != 0)
-        return -1;
+        harness_fail(std::string("pipe2: ") + strerror(errno));
     const pid_t child = fork();
+    if (child == -1)
+        harness_fail(std::string("fork: ") + strerror(errno));
     if (child == 0) {
         close(exec_done[0]);
         if (chdir(o.start_dir.c_str()) != 0)
@@ -39,9 +43,10 @@ pid_t launch(const std::string& binary, const launch_options& o)
         }
         // a child that outlives its test must not hold the test's output open
         const int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (o.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0))
+        if (null == -1 || dup2(null, 1) == -1 || dup2(null, 2) == -1)
+            _exit(93);
+        // nobody keeps none of root's groups: supplementary ones first
+        if (o.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(91);
         std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
         for (const std::string& a : o.args)
@@ -60,13 +65,18 @@ pid_t launch(const std::string& binary, const launch_options& o)
 
 int wait_exit(pid_t child, std::chrono::milliseconds timeout)
 {
+    if (child <= 0)
+        harness_fail("wait_exit on no child");  // waitpid would take any child
     const auto end = std::chrono::steady_clock::now() + timeout;
     int status;
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    pid_t got;
+    while ((got = waitpid(child, &status, WNOHANG)) == 0) {
         if (std::chrono::steady_clock::now() > end)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (got == -1)
+        harness_fail(std::string("waitpid: ") + strerror(errno));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -85,7 +95,9 @@ register_file::register_file(const std::string& p) : path(p)
 {
     write_file(path, std::string(65536, '\0'));
     const int fd = open(path.c_str(), O_RDWR);
-    void* block = mmap(nullptr, 65536, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* block = fd == -1 ? MAP_FAILED : mmap(nullptr, 65536, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (block == MAP_FAILED)
+        harness_fail("cannot map the register file " + path + ": " + strerror(errno));
     close(fd);
     regs16 = static_cast<volatile uint16_t*>(block);
     regs32 = static_cast<volatile uint32_t*>(block);

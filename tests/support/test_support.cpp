@@ -5,28 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
-
-void start_video()
-{
-    if (reader.screen)
-        return;
-    static SDL_Surface* screen;
-    if (!screen) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("READER_SCALE", "1", 1);  // the window shows the page as it is
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
-        screen = video_set_mode();
-        ASSERT_NE(screen, nullptr);
-    }
-    reader.screen = screen;
-}
 
 void reset_reader()
 {
@@ -41,7 +25,9 @@ void reset_reader()
 temp_dir::temp_dir()
 {
     char name[] = "/tmp/reader-test-XXXXXX";
-    path = mkdtemp(name);
+    if (!mkdtemp(name))
+        harness_fail(std::string("mkdtemp: ") + strerror(errno));
+    path = name;
 }
 
 temp_dir::~temp_dir()
@@ -54,12 +40,14 @@ temp_dir::~temp_dir()
 
 scoped_cwd::scoped_cwd(const std::string& path) : saved(open(".", O_RDONLY | O_DIRECTORY))
 {
-    EXPECT_EQ(chdir(path.c_str()), 0) << path;
+    if (saved == -1 || chdir(path.c_str()) != 0)
+        harness_fail("cannot enter " + path + ": " + strerror(errno));
 }
 
 scoped_cwd::~scoped_cwd()
 {
-    EXPECT_EQ(fchdir(saved), 0);
+    if (fchdir(saved) != 0)
+        harness_fail(std::string("cannot return to the test's directory: ") + strerror(errno));
     close(saved);
 }
 
@@ -127,28 +115,6 @@ void load_strip(const std::string& marker, int height)
 void load_five_pixel_font(int height)
 {
     load_strip(strip_for_widths(std::vector<int>(94, 5)), height);
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void set_text(const std::string& bytes)
-{
-    free(reader.text_buffer);
-    reader.text_buffer = static_cast<char*>(malloc(bytes.size() + 1));
-    memcpy(reader.text_buffer, bytes.data(), bytes.size());
-    reader.text_buffer[bytes.size()] = '\0';
-    reader.text_length = uint32_t(bytes.size());
 }
 
 namespace {

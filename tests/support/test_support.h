@@ -1,14 +1,15 @@
 // Helpers shared by the tests: the headless screen, fixture fonts made on
-// the fly, texts put in place, temporary directories and the shown picture.
+// the fly, temporary directories and the shown picture.
 #pragma once
 
 #include "state/reader_state.h"
+#include "support/harness.h"
 
 #include <string>
 #include <vector>
 
 // Starts SDL on the dummy driver once per process and sets reader.screen.
-void start_video();
+inline void start_video() { start_dummy_video(); }
 
 // Zeroes the reader state, keeping the screen.
 void reset_reader();
@@ -41,12 +42,6 @@ void write_strip(const std::string& path, const std::string& marker, int height)
 void load_strip(const std::string& marker, int height);
 // The usual fixture: every glyph from 33 to 126 five pixels wide.
 void load_five_pixel_font(int height = 14);
-
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-
-// Installs bytes as text_buffer (heap, NUL after them) and text_length.
-void set_text(const std::string& bytes);
 
 // The picture in the window, and the page currently being drawn.
 std::vector<uint16_t> shown_picture();

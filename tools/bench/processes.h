@@ -1,0 +1,23 @@
+// Other programs run by the benchmarks: a peer such as fold as a whole
+// process, and the reader itself until it waits idle for input. Each says
+// when it failed, so that a failure never reads as a figure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs args[0] (found in PATH) with stdout to out and stderr to
+// /dev/null; true when it exited with status 0.
+bool run_quietly(const std::vector<std::string>& args, const std::string& out = "/dev/null");
+
+// Starts args[0] with stdout to /dev/null and stderr into a pipe: the pid,
+// and the pipe's read end in *log; -1 when it could not be started.
+int spawn_logging(const std::vector<std::string>& args, int* log);
+
+// True when the child pid exited with status 0; reaps it.
+bool exited_cleanly(int pid);
+
+// The peak resident memory, in MiB, of the reader showing file, from its
+// start until it waits idle for input (clock slow, no more CPU time); -1
+// when it ended by itself or never came to rest within a minute.
+double reader_peak_mib(const std::string& reader, const std::string& file, const std::string& work_dir);

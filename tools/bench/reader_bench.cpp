@@ -1,0 +1,379 @@
+// reader-bench: the reader's costs on this machine beside what bounds them.
+// Layout throughput on four texts of 3 to 20 MB, a plain read of the same
+// bytes and `fold -s -w 53` over the same files; instructions per byte here
+// and on the handheld's ARM; opening a 20 MB text; peak memory of the whole
+// process; drawing; listing a large folder.
+//
+//   reader-bench FONT_DIR [benchmark options]
+//
+// The ARM count needs READER_ARM_LAYOUT, the ARM build of reader-layout, and
+// READER_ARM_LIBS, the library folders qemu-arm finds its SDL in. Whatever
+// cannot be measured (a peer or counter that fails) is reported as an error
+// and makes the exit status 1; it never shows as a figure.
+#include "bench/arm_count.h"
+#include "bench/processes.h"
+#include "bench/texts.h"
+#include "display/font.h"
+#include "display/layout.h"
+#include "display/renderer.h"
+#include "display/view.h"
+#include "documents/browser.h"
+#include "documents/document.h"
+#include "platform/platform.h"
+#include "state/reader_state.h"
+#include "support/harness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sched.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+// --- What the renderer asks of SDL, counted ------------------------------
+// The benchmark binary's own definitions come first for the reader's calls;
+// they count and hand on to SDL's.
+namespace {
+uint64_t glyph_copies, pixels_copied, pixels_filled;
+}
+
+extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
+{
+    using blit = int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
+    static const blit real = reinterpret_cast<blit>(dlsym(RTLD_NEXT, "SDL_UpperBlit"));
+    const int result = real(src, srcrect, dst, dstrect);
+    if (src == reader.font_surface)
+        glyph_copies++;
+    else if (dstrect)
+        pixels_copied += uint64_t(dstrect->w) * dstrect->h;
+    return result;
+}
+
+extern "C" int SDL_FillRect(SDL_Surface* dst, SDL_Rect* rect, Uint32 color)
+{
+    using fill = int (*)(SDL_Surface*, SDL_Rect*, Uint32);
+    static const fill real = reinterpret_cast<fill>(dlsym(RTLD_NEXT, "SDL_FillRect"));
+    if (rect)
+        pixels_filled += uint64_t(rect->w) * rect->h;
+    return real(dst, rect, color);
+}
+
+namespace {
+
+std::string work_dir, font_dir, reader_binary;
+
+struct text_file {
+    const char* name;
+    std::string path;
+    std::string bytes;
+};
+std::vector<text_file> texts;
+
+[[noreturn]] void fail(const std::string& what)
+{
+    fprintf(stderr, "reader-bench: %s\n", what.c_str());
+    exit(1);
+}
+
+// load_font ends the process quietly without a font: make sure there is one.
+void start_reader_state()
+{
+    start_dummy_video();
+    if (access((font_dir + "/font.bmp").c_str(), R_OK) != 0)
+        fail("no font.bmp in " + font_dir);
+    const int here = open(".", O_RDONLY | O_DIRECTORY);
+    if (here == -1 || chdir(font_dir.c_str()) != 0)
+        fail("cannot enter " + font_dir);
+    load_font();
+    if (fchdir(here) != 0)
+        fail("cannot return from " + font_dir);
+    close(here);
+}
+
+// --- Layout and its bounds ----------------------------------------------
+
+void BM_break_lines(benchmark::State& state)
+{
+    const text_file& t = texts[size_t(state.range(0))];
+    set_text(t.bytes);
+    for (auto _ : state) {
+        break_lines();
+        benchmark::DoNotOptimize(reader.line_count);
+    }
+    state.SetLabel(std::string(t.name) + ", " + std::to_string(reader.line_count) + " lines");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(t.bytes.size()));
+}
+
+// Reading every byte once: no layout can be faster.
+void BM_read_bytes_once(benchmark::State& state)
+{
+    const text_file& t = texts[size_t(state.range(0))];
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (char c : t.bytes)
+            sum += uint8_t(c);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel(t.name);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(t.bytes.size()));
+}
+
+// A common peer: coreutils' fold, wrapping at spaces to about a line's
+// width, as a whole process.
+void BM_fold_s_w53(benchmark::State& state)
+{
+    const text_file& t = texts[size_t(state.range(0))];
+    for (auto _ : state)
+        if (!run_quietly({"fold", "-s", "-w", "53", t.path})) {
+            state.SkipWithError("fold did not run to a clean end");
+            break;
+        }
+    state.SetLabel(t.name);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(t.bytes.size()));
+}
+
+// Instructions per byte of break_lines, counted by callgrind running
+// reader-layout, which sits beside this program.
+void BM_break_lines_instructions(benchmark::State& state)
+{
+    const text_file& t = texts[size_t(state.range(0))];
+    const std::string out = work_dir + "/callgrind.out";
+    const std::string layout = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "reader-layout";
+    double per_byte = -1;
+    for (auto _ : state) {
+        unlink(out.c_str());
+        if (!run_quietly({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
+                          "--toggle-collect=break_lines*", layout, font_dir, t.path})) {
+            state.SkipWithError("callgrind did not run reader-layout to a clean end");
+            break;
+        }
+        std::istringstream in(read_file(out));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+                per_byte = std::stod(line.substr(line.find(':') + 1)) / double(t.bytes.size());
+        if (per_byte <= 0) {
+            state.SkipWithError("callgrind counted nothing in break_lines");
+            break;
+        }
+    }
+    state.SetLabel(t.name);
+    state.counters["instr/byte"] = per_byte;
+}
+
+// The same on the handheld's ARM, with qemu-arm running the ARM build of
+// reader-layout, over the first 2 MiB of the text (the prose repeats every
+// 240 KB, the shuffled prose is alike throughout, the other two repeat
+// every few dozen bytes).
+void BM_break_lines_arm_instructions(benchmark::State& state)
+{
+    const text_file& t = texts[size_t(state.range(0))];
+    const char* binary = getenv("READER_ARM_LAYOUT");
+    const char* libs = getenv("READER_ARM_LIBS");
+    if (!binary || !libs) {
+        state.SkipWithError("no ARM build: READER_ARM_LAYOUT and READER_ARM_LIBS are not set");
+        return;
+    }
+    // reader-layout is linked at a fixed address, so nm tells where break_lines lies
+    const std::string range = arm_symbol_range(binary, "break_lines()");
+    if (range.empty()) {
+        state.SkipWithError("no break_lines() in the ARM build");
+        return;
+    }
+    const std::string part = work_dir + "/arm-part.txt";
+    const size_t part_size = std::min(t.bytes.size(), size_t{2} << 20);
+    write_file(part, t.bytes.substr(0, part_size));
+    int64_t executed = 0;
+    for (auto _ : state) {
+        executed = arm_instructions({binary, font_dir, part}, range, libs);
+        if (executed <= 0) {
+            state.SkipWithError("qemu-arm did not run reader-layout to a clean end");
+            break;
+        }
+    }
+    state.SetLabel(t.name);
+    state.counters["instr/byte"] = double(executed) / double(part_size);
+}
+
+// --- Opening, and the memory of the whole process -----------------------
+
+void BM_open_document(benchmark::State& state)
+{
+    const text_file& t = texts[0];
+    for (auto _ : state)
+        open_document(t.path.c_str());
+    state.SetLabel(std::string(t.name) + " to its first drawn page");
+}
+
+void BM_peak_memory(benchmark::State& state)
+{
+    const std::string empty = work_dir + "/empty.txt";
+    write_file(empty, "");
+    double with_text = -1, without = -1;
+    for (auto _ : state) {
+        with_text = reader_peak_mib(reader_binary, texts[0].path, work_dir);
+        without = reader_peak_mib(reader_binary, empty, work_dir);
+        if (with_text <= 0 || without <= 0) {
+            state.SkipWithError("the reader did not come to wait idle for input within a minute");
+            break;
+        }
+    }
+    state.SetLabel("reader process, " + std::string(texts[0].name) + " vs an empty file");
+    state.counters["MiB"] = with_text;
+    state.counters["empty_MiB"] = without;
+    state.counters["over_MiB"] = with_text - without;
+    state.counters["file_MiB"] = double(texts[0].bytes.size()) / 1048576;
+}
+
+// --- Drawing --------------------------------------------------------------
+
+void count_drawing(benchmark::State& state)
+{
+    const double n = double(state.iterations());
+    state.counters["glyphs"] = double(glyph_copies) / n;
+    state.counters["px_filled"] = double(pixels_filled) / n;
+    state.counters["px_moved"] = double(pixels_copied) / n;
+}
+
+void prepare_drawing()
+{
+    set_text(texts[0].bytes);
+    reader.scroll_y = 0;
+    layout_text();
+    glyph_copies = pixels_copied = pixels_filled = 0;
+}
+
+void BM_draw_full(benchmark::State& state)
+{
+    prepare_drawing();
+    for (auto _ : state)
+        draw_view(true);
+    count_drawing(state);
+}
+
+// Steady scrolling by one step, as a held finger would.
+void scroll_steps(benchmark::State& state, int32_t step)
+{
+    prepare_drawing();
+    for (auto _ : state) {
+        if (reader.scroll_y + uint32_t(step) > scroll_limit())
+            reader.scroll_y = 0;
+        scroll_by(step);
+    }
+    count_drawing(state);
+}
+
+void BM_draw_line_scroll(benchmark::State& state) { scroll_steps(state, reader.font_height); }
+void BM_draw_page_scroll(benchmark::State& state) { scroll_steps(state, reader.page_step); }
+
+void BM_draw_nothing(benchmark::State& state)
+{
+    prepare_drawing();
+    for (auto _ : state)
+        draw_view(false);
+    count_drawing(state);
+}
+
+// --- Listing --------------------------------------------------------------
+
+void BM_list_directory(benchmark::State& state)
+{
+    const std::string dir = work_dir + "/listing";
+    if (mkdir(dir.c_str(), 0755) == 0) {
+        for (int k = 0; k < 10000; k++)
+            write_file(dir + "/book" + std::to_string(k) + ".txt", "");
+        for (int k = 0; k < 1000; k++)
+            if (mkdir((dir + "/shelf" + std::to_string(k)).c_str(), 0755) != 0)
+                fail("cannot make the folders to list");
+    }
+    const int here = open(".", O_RDONLY | O_DIRECTORY);
+    if (here == -1 || chdir(dir.c_str()) != 0) {
+        state.SkipWithError("cannot enter the folder to list");
+        return;
+    }
+    for (auto _ : state)
+        list_directory();
+    if (fchdir(here) != 0)
+        fail("cannot return from the listed folder");
+    close(here);
+    state.SetLabel("10,000 .txt files and 1,000 folders");
+}
+
+// The console's report, and whether any benchmark ended in an error.
+struct error_counting_reporter : benchmark::ConsoleReporter {
+    int errors = 0;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            errors += run.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: reader-bench PROGRAM_DIR [benchmark options]\n");
+        return 1;
+    }
+    font_dir = argv[1];
+    reader_binary = font_dir + "/reader";
+    // Everything, fold and the reader included, runs on the core this starts
+    // on: the cores of a shared machine differ, and a child placed on
+    // another would be timed on other hardware.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    char name[] = "/tmp/reader-bench-XXXXXX";
+    if (!mkdtemp(name))
+        fail("cannot make a working folder in /tmp");
+    work_dir = name;
+
+    const std::string licences = prose(20 << 20);
+    texts = {{"prose 20 MB", work_dir + "/prose.txt", licences},
+             {"no spaces 20 MB", work_dir + "/nospace.txt", no_spaces(20 << 20)},
+             {"short lines 3 MB", work_dir + "/short.txt", short_lines(3 << 20)},
+             {"shuffled prose 20 MB", work_dir + "/shuffled.txt", shuffled(licences)}};
+    for (const text_file& t : texts)
+        write_file(t.path, t.bytes);
+    start_reader_state();
+
+    benchmark::Initialize(&argc, argv);
+    const auto ms = benchmark::kMillisecond, us = benchmark::kMicrosecond;
+    for (int k = 0; k < int(texts.size()); k++) {
+        benchmark::RegisterBenchmark("break_lines", BM_break_lines)->Arg(k)->Unit(ms);
+        benchmark::RegisterBenchmark("read_bytes_once", BM_read_bytes_once)->Arg(k)->Unit(ms);
+        benchmark::RegisterBenchmark("fold_-s_-w53", BM_fold_s_w53)->Arg(k)->Unit(ms)->Iterations(3)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("break_lines_callgrind", BM_break_lines_instructions)
+            ->Arg(k)->Unit(ms)->Iterations(1);
+        benchmark::RegisterBenchmark("break_lines_arm_qemu", BM_break_lines_arm_instructions)
+            ->Arg(k)->Unit(ms)->Iterations(1)->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("open_document", BM_open_document)->Unit(ms);
+    benchmark::RegisterBenchmark("peak_memory", BM_peak_memory)->Unit(ms)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("draw_full", BM_draw_full)->Unit(us);
+    benchmark::RegisterBenchmark("draw_line_scroll", BM_draw_line_scroll)->Unit(us);
+    benchmark::RegisterBenchmark("draw_page_scroll", BM_draw_page_scroll)->Unit(us);
+    benchmark::RegisterBenchmark("draw_nothing", BM_draw_nothing)->Unit(us);
+    benchmark::RegisterBenchmark("list_directory", BM_list_directory)->Unit(ms);
+    error_counting_reporter report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(work_dir);
+    if (report.errors)
+        fprintf(stderr, "reader-bench: %d measurement%s failed; see ERROR above\n", report.errors,
+                report.errors == 1 ? "" : "s");
+    return report.errors ? 1 : 0;
+}

@@ -1,0 +1,79 @@
+#include "bench/texts.h"
+
+#include "support/harness.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string_view>
+#include <vector>
+
+// Real prose: the licence texts of this system, over and over.
+std::string prose(size_t size)
+{
+    // in the order of their names, not of the directory reading, so that
+    // every machine makes the same text of the same licences
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator("/usr/share/common-licenses"))
+        if (e.is_regular_file())
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string one;
+    for (const auto& file : files)
+        one += read_file(file);
+    // Joined into paragraphs, as a book's are: a newline within a
+    // paragraph becomes a space.
+    for (size_t k = 1; k + 1 < one.size(); k++)
+        if (one[k] == '\n' && one[k - 1] != '\n' && one[k + 1] != '\n')
+            one[k] = ' ';
+    std::string all;
+    while (all.size() + one.size() <= size)
+        all += one;
+    return all + one.substr(0, size - all.size());
+}
+
+// The same paragraphs with every word drawn at random from the prose's own
+// words, so that nothing repeats: a branch predictor learns where the
+// repeated licences' lines end, but not these. The handheld has none.
+std::string shuffled(const std::string& prose)
+{
+    std::vector<std::string_view> words;
+    for (size_t k = 0; k < prose.size();) {
+        const size_t end = std::min(prose.find_first_of(" \n", k), prose.size());
+        if (end > k)
+            words.push_back(std::string_view(prose).substr(k, end - k));
+        k = end + 1;
+    }
+    std::mt19937 draw(1);  // its output is fixed by the standard
+    std::string all;
+    all.reserve(prose.size() + 64);
+    // Round the paragraphs again should the words drawn come out short.
+    for (size_t k = 0; all.size() < prose.size(); k = (k + 1) % prose.size()) {
+        const char c = prose[k], before = k ? prose[k - 1] : ' ';
+        if (c == ' ' || c == '\n')
+            all += c;
+        else if (before == ' ' || before == '\n')
+            all += words[draw() % words.size()];
+    }
+    all.resize(prose.size());
+    return all;
+}
+
+std::string no_spaces(size_t size)
+{
+    std::string all(size, 'a');
+    for (size_t k = 0; k < size; k++)
+        all[k] = char('a' + k % 26);
+    return all;
+}
+
+// Six lines to 37 bytes: 3 MiB makes 510,000 lines, within the line table,
+// so that every byte is laid out.
+std::string short_lines(size_t size)
+{
+    static const char* words[] = {"yes", "no", "maybe", "a short line", "ok", "the end"};
+    std::string all;
+    for (size_t k = 0; all.size() < size; k++)
+        all += std::string(words[k % 6]) + "\n";
+    return all.substr(0, size);
+}
