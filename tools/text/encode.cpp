@@ -16,6 +16,8 @@
 // locale, unlike iconv's //TRANSLIT.
 #include "text/encode.h"
 
+#include "text/words.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -244,10 +246,14 @@ void encode(encoder& e, std::string_view s, std::string& out)
     for (int32_t i = 0; i < n;) {
         // ASCII is the same in every table
         int32_t run = i;
-        for (uint64_t word; run + 8 <= n && (memcpy(&word, p + run, 8), !(word & 0x8080808080808080u));)
+        uint64_t high = 0;
+        while (run + 8 <= n && !(high = word_at(s.data() + run) & 0x8080808080808080u))
             run += 8;
-        while (run < n && p[run] < 0x80)
-            run++;
+        if (high)
+            run += int32_t(first_marked(high));
+        else
+            while (run < n && p[run] < 0x80)
+                run++;
         out.append(s.data() + i, size_t(run - i));
         if ((i = run) == n)
             break;

@@ -36,10 +36,10 @@ bool valid_utf8(std::string_view s)
         if (i + 32 <= n && !((word_at(s.data() + i) | word_at(s.data() + i + 8) | word_at(s.data() + i + 16) |
                               word_at(s.data() + i + 24)) & HIGH)) {
             i += 32;
-        } else if (i + 8 <= n && !(word_at(s.data() + i) & HIGH)) {
+        } else if (const uint64_t high = i + 8 <= n ? word_at(s.data() + i) & HIGH : 1; !high) {
             i += 8;
         } else if (p[i] < 0x80) {
-            i++;
+            i += high == 1 ? 1 : int32_t(first_marked(high));  // straight to the first byte beyond ASCII
         } else {
             UChar32 c;
             U8_NEXT(p, i, n, c);

@@ -63,8 +63,8 @@ int advance(std::string_view s, int at)
     for (; k + 8 <= n; k += 8) {
         const uint64_t word = word_at(s.data() + k);
         tabs |= equal_bytes(word, '\t');
-        if (word & HIGH)
-            continuing += __builtin_popcountll(word & ~(word << 1) & HIGH);
+        if (const uint64_t marks = word & ~(word << 1) & HIGH)  // 10xxxxxx: bit 7 set, bit 6 clear
+            continuing += int(((marks >> 7) * 0x0101010101010101u) >> 56);
     }
     for (; k < n; k++) {
         continuing += continuation_byte(s[k]);
