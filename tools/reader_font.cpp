@@ -12,6 +12,8 @@
 //     -m, --mono            no anti-aliasing
 //     -o, --output PATH     the strip to write (font.bmp)
 //     -p, --print-table     print the pixel size and each byte's glyph width
+#include "char_tables.h"
+
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -24,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
-#include <iconv.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,29 +112,14 @@ options parse(int argc, char** argv)
 }
 
 // The character each byte shows in the table, or 0 for none.
-std::vector<FT_ULong> characters(const char* table)
+std::vector<FT_ULong> characters(const char* name)
 {
-    const char* charset = !strcmp(table, "cp1252")   ? "CP1252"
-                          : !strcmp(table, "latin1") ? "ISO-8859-1"
-                          : !strcmp(table, "cp437")  ? "IBM437"
-                                                     : nullptr;
-    if (!charset)
-        fail("unknown table '%s': use cp1252, latin1 or cp437", table);
-    iconv_t convert = iconv_open("UTF-32LE", charset);
-    if (convert == iconv_t(-1))
-        fail("this system cannot convert from %s", charset);
+    char_table table;
+    if (!find_char_table(name, &table))
+        fail("unknown table '%s': use %s", name, CHAR_TABLE_NAMES);
     std::vector<FT_ULong> map(256, 0);
-    for (int byte = FIRST; byte <= LAST; byte++) {
-        char in = char(byte);
-        uint8_t out[4];
-        char* from = &in;
-        char* to = reinterpret_cast<char*>(out);
-        size_t in_left = 1, out_left = 4;
-        iconv(convert, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(convert, &from, &in_left, &to, &out_left) != size_t(-1) && out_left == 0)
-            map[size_t(byte)] = FT_ULong(out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24);
-    }
-    iconv_close(convert);
+    for (int byte = FIRST; byte <= LAST; byte++)
+        map[size_t(byte)] = table_character(table, byte);
     return map;
 }
 

@@ -3,7 +3,7 @@
 // bad input gives a message, a failing status and no file.
 #include "display/font.h"
 #include "display/layout.h"
-#include "support/test_support.h"
+#include "support/tool_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,44 +11,21 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <fcntl.h>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace {
 
 const std::string SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
-struct result {
-    int status;
-    std::string out, err;
-};
+using result = tool_result;
 
 result run_tool(const temp_dir& dir, const std::vector<std::string>& args)
 {
-    const std::string out = dir / "stdout", err = dir / "stderr";
-    const pid_t child = fork();
-    if (child == -1)
-        harness_fail("fork");
-    if (child == 0) {
-        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (to_out == -1 || to_err == -1 || dup2(to_out, 1) == -1 || dup2(to_err, 2) == -1)
-            _exit(126);
-        std::vector<char*> argv = {const_cast<char*>(READER_FONT)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(READER_FONT, argv.data());
-        _exit(127);
-    }
-    int status;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    return ::run_tool(READER_FONT, dir, args);
 }
 
 // The printed table: the pixel size and each byte's width.

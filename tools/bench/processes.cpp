@@ -112,3 +112,17 @@ double reader_peak_mib(const std::string& reader, const std::string& file, const
     munmap(mapped, 65536);
     return peak;
 }
+
+double run_peak_mib(const std::vector<std::string>& args, const std::string& out)
+{
+    // GNU time forks the program from its own small process and reports
+    // the peak of that child alone: a child spawned from here would start
+    // in this process's memory, which its peak would count.
+    const std::string report = out + ".peak";
+    std::vector<std::string> timed = {"time", "-o", report, "-f", "%M"};
+    timed.insert(timed.end(), args.begin(), args.end());
+    if (!run_quietly(timed, out))
+        return -1;
+    const std::string kib = read_file(report);
+    return kib.empty() ? -1 : std::stod(kib) / 1024;
+}

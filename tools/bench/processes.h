@@ -21,3 +21,8 @@ bool exited_cleanly(int pid);
 // start until it waits idle for input (clock slow, no more CPU time); -1
 // when it ended by itself or never came to rest within a minute.
 double reader_peak_mib(const std::string& reader, const std::string& file, const std::string& work_dir);
+
+// Runs args[0] as run_quietly does, under GNU time: the peak resident
+// memory of its whole run in MiB, or -1 when it did not exit with 0.
+// out must be a file beside which time can write its report.
+double run_peak_mib(const std::vector<std::string>& args, const std::string& out);

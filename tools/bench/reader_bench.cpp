@@ -2,7 +2,8 @@
 // Layout throughput on four texts of 3 to 20 MB, a plain read of the same
 // bytes and `fold -s -w 53` over the same files; instructions per byte here
 // and on the handheld's ARM; opening a 20 MB text; peak memory of the whole
-// process; drawing; listing a large folder.
+// process; drawing; listing a large folder; reader-text on a raw 20 MB book
+// beside iconv, and its peak memory.
 //
 //   reader-bench FONT_DIR [benchmark options]
 //
@@ -77,6 +78,7 @@ struct text_file {
     std::string bytes;
 };
 std::vector<text_file> texts;
+text_file book;  // for reader-text
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -213,6 +215,52 @@ void BM_open_document(benchmark::State& state)
     state.SetLabel(std::string(t.name) + " to its first drawn page");
 }
 
+// reader-text preparing a raw 20 MB book (joining its lines, the whole
+// way to Windows-1252 bytes) beside iconv's plain conversion of the same
+// file, both as whole processes.
+void BM_reader_text(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (!run_quietly({READER_TEXT_TOOL, "-o", work_dir + "/prepared.txt", book.path})) {
+            state.SkipWithError("reader-text did not run to a clean end");
+            break;
+        }
+    state.SetLabel(book.name);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(book.bytes.size()));
+}
+
+void BM_iconv_translit(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (!run_quietly({"iconv", "-f", "UTF-8", "-t", "CP1252//TRANSLIT", book.path}, work_dir + "/iconv.txt")) {
+            state.SkipWithError("iconv did not run to a clean end");
+            break;
+        }
+    state.SetLabel(book.name);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(book.bytes.size()));
+}
+
+// reader-text's peak memory on the book beside an empty input.
+void BM_reader_text_memory(benchmark::State& state)
+{
+    const std::string empty = work_dir + "/empty.txt";
+    write_file(empty, "");
+    double with_book = -1, without = -1;
+    for (auto _ : state) {
+        with_book = run_peak_mib({READER_TEXT_TOOL, book.path}, work_dir + "/prepared.txt");
+        without = run_peak_mib({READER_TEXT_TOOL, empty}, work_dir + "/prepared.txt");
+        if (with_book <= 0 || without <= 0) {
+            state.SkipWithError("reader-text did not run to a clean end");
+            break;
+        }
+    }
+    state.SetLabel("reader-text, " + std::string(book.name) + " vs an empty input");
+    state.counters["MiB"] = with_book;
+    state.counters["empty_MiB"] = without;
+    state.counters["over_MiB"] = with_book - without;
+    state.counters["file_MiB"] = double(book.bytes.size()) / 1048576;
+}
+
 void BM_peak_memory(benchmark::State& state)
 {
     const std::string empty = work_dir + "/empty.txt";
@@ -347,6 +395,8 @@ int main(int argc, char** argv)
              {"shuffled prose 20 MB", work_dir + "/shuffled.txt", shuffled(licences)}};
     for (const text_file& t : texts)
         write_file(t.path, t.bytes);
+    book = {"raw book 20 MB", work_dir + "/book.txt", raw_book(licences)};
+    write_file(book.path, book.bytes);
     start_reader_state();
 
     benchmark::Initialize(&argc, argv);
@@ -368,6 +418,11 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("draw_page_scroll", BM_draw_page_scroll)->Unit(us);
     benchmark::RegisterBenchmark("draw_nothing", BM_draw_nothing)->Unit(us);
     benchmark::RegisterBenchmark("list_directory", BM_list_directory)->Unit(ms);
+    benchmark::RegisterBenchmark("reader-text", BM_reader_text)->Unit(ms)->Iterations(5)->UseRealTime();
+    benchmark::RegisterBenchmark("iconv_CP1252//TRANSLIT", BM_iconv_translit)->Unit(ms)->Iterations(5)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("reader-text_peak_memory", BM_reader_text_memory)->Unit(ms)->Iterations(1)
+        ->UseRealTime();
     error_counting_reporter report;
     benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();

@@ -77,3 +77,46 @@ std::string short_lines(size_t size)
         all += std::string(words[k % 6]) + "\n";
     return all.substr(0, size);
 }
+
+std::string raw_book(const std::string& prose)
+{
+    std::string book = "\xEF\xBB\xBF";
+    book.reserve(prose.size() + prose.size() / 8);
+    bool open_quote = true;
+    size_t column = 0, words = 0;
+    for (size_t k = 0; k < prose.size();) {
+        if (prose[k] == '\n') {
+            book += "\r\n";
+            column = 0;
+            k++;
+            continue;
+        }
+        size_t end = k;
+        while (end < prose.size() && prose[end] != ' ' && prose[end] != '\n')
+            end++;
+        std::string word;
+        for (size_t j = k; j < end; j++) {  // typographer's quotes; an accent on every ninth word's e
+            const char c = prose[j];
+            if (c == '"')
+                word += (open_quote = !open_quote) ? "\xE2\x80\x9D" : "\xE2\x80\x9C";
+            else if (c == '\'')
+                word += "\xE2\x80\x99";
+            else if (c == 'e' && words % 9 == 0)
+                word += "\xC3\xA9";
+            else
+                word += c;
+        }
+        words++;
+        if (column && column + 1 + (end - k) > 70) {
+            book += "\r\n";
+            column = 0;
+        } else if (column) {
+            book += ' ';
+            column++;
+        }
+        book += word;
+        column += end - k;
+        k = end < prose.size() && prose[end] == ' ' ? end + 1 : end;
+    }
+    return book;
+}

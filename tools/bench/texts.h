@@ -15,3 +15,8 @@ std::string no_spaces(size_t size);
 
 // Six short lines over and over: 3 MiB stays within the line table.
 std::string short_lines(size_t size);
+
+// The prose as a plain-text book people have: hard-wrapped at 70 columns
+// with CR LF, a UTF-8 byte-order mark, curly quotes and accented letters;
+// for reader-text.
+std::string raw_book(const std::string& prose);

@@ -1,0 +1,543 @@
+// reader-text, run as the user runs it: tables of input and expected output
+// for the unwrapping, each way of decoding, the forms of characters a table
+// lacks, the cut of a Project Gutenberg frame, the names of -d; every error
+// with status 1 and no file; an EPUB made here with libzip; and a prepared
+// book laid out by the reader's own break_lines with the bundled font.
+#include "display/font.h"
+#include "display/layout.h"
+#include "support/tool_support.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+tool_result run(const temp_dir& dir, const std::vector<std::string>& args, const std::string& input = "/dev/null")
+{
+    return run_tool(READER_TEXT, dir, args, input);
+}
+
+// Prepares bytes as a file named name, with extra arguments; the output.
+std::string prepared(const std::string& bytes, const std::vector<std::string>& args = {},
+                     const std::string& name = "in.txt")
+{
+    temp_dir dir;
+    write_file(dir / name, bytes);
+    std::vector<std::string> all = args;
+    all.push_back(dir / name);
+    const tool_result r = run(dir, all);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+}
+
+std::vector<std::string> files_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Greedy wrapping at width columns, as a plain-text book's lines are.
+std::string wrapped(const std::string& paragraph, size_t width)
+{
+    std::istringstream words(paragraph);
+    std::string out, line;
+    for (std::string word; words >> word;) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
+
+// Prose around each case, wrapped at 66 columns: the text's own evidence
+// of its wrap width, as a book gives it.
+const std::string PROSE_1 =
+    "It was the kind of evening when the sea forgets to move. The keeper climbed the steps of the "
+    "tower with a lamp in one hand and a book in the other, as he had done for thirty years, and at the "
+    "top he sat down by the great lens and opened the book where a folded letter marked his place.";
+const std::string PROSE_2 =
+    "Nobody had written to him for a long time. The letter was his own, never sent: a list of the things "
+    "he meant to say to his brother, who lived inland and had never once come to see the light. He read "
+    "it again, as he did every evening, and found that he agreed with all of it.";
+const std::string CONTEXT_IN = wrapped(PROSE_1, 66) + "\n" + wrapped(PROSE_2, 66) + "\n";
+const std::string CONTEXT_OUT = PROSE_1 + "\n\n" + PROSE_2 + "\n\n";
+
+TEST(ReaderText, UnwrapsProseAndKeepsWhatIsMeantAsLines)
+{
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"prose joins; runs of spaces and its indentation go",
+         "  The keeper climbed the ninety-one steps of the tower with a lamp\n"
+         "in one hand and a book in the other.  At the top he sat down by\n"
+         "the lens and opened the book where a folded letter marked it.\n",
+         "The keeper climbed the ninety-one steps of the tower with a lamp in one hand and a book in the "
+         "other. At the top he sat down by the lens and opened the book where a folded letter marked it.\n"},
+        {"a line short only because the next word is long",
+         "Nobody could ever decide which of the clocks was the most\n"
+         "extraordinarily complicated, and the children argued about it.\n",
+         "Nobody could ever decide which of the clocks was the most extraordinarily complicated, and the "
+         "children argued about it.\n"},
+        {"a hyphen after a letter and a dash join without a space",
+         "The mayor, who was a kind and patient man, lived in a large well-\n"
+         "known house by the river, with a clock that had a brass rim--\n"
+         "and a door that nobody in the town had ever seen standing open.\n",
+         "The mayor, who was a kind and patient man, lived in a large well-known house by the river, with a "
+         "clock that had a brass rim\x97" "and a door that nobody in the town had ever seen standing open.\n"},
+        {"verse with alternate lines indented",
+         "    Turn, little wheel, and turn again,\n"
+         "      the hours are long, the days are few;\n"
+         "    what one hand takes, the other gives,\n"
+         "      and all the old is made anew.\n",
+         "    Turn, little wheel, and turn again,\n"
+         "      the hours are long, the days are few;\n"
+         "    what one hand takes, the other gives,\n"
+         "      and all the old is made anew.\n"},
+        {"verse whose long lines look full",
+         "Along the river where the willows lean and the mill wheel turns,\n"
+         "The miller's daughter sings of summers that will not come again,\n"
+         "And all the boats that pass her window carry songs she never knew,\n"
+         "But every evening when the bells ring out she lights the lamp.\n",
+         "Along the river where the willows lean and the mill wheel turns,\n"
+         "The miller's daughter sings of summers that will not come again,\n"
+         "And all the boats that pass her window carry songs she never knew,\n"
+         "But every evening when the bells ring out she lights the lamp.\n"},
+        {"a list: items stay lines, a hanging line joins its item",
+         "The rules of the shop were these:\n"
+         "1. Every clock is wound on Sunday, before the church bells ring,\n"
+         "   and never on any other day of the week.\n"
+         "2. Nobody touches the tall clock.\n"
+         "- Nor the small one.\n",
+         "The rules of the shop were these:\n"
+         "1. Every clock is wound on Sunday, before the church bells ring, and never on any other day of the "
+         "week.\n"
+         "2. Nobody touches the tall clock.\n"
+         "- Nor the small one.\n"},
+        {"a table of contents",
+         "CONTENTS\n\n"
+         "    I. The Shop on the Square ..................... 1\n"
+         "   II. A Letter from Lyon ......................... 14\n"
+         "  III. The Song of the Wheels .................... 27\n",
+         "CONTENTS\n\n"
+         "    I. The Shop on the Square ..................... 1\n"
+         "   II. A Letter from Lyon ......................... 14\n"
+         "  III. The Song of the Wheels .................... 27\n"},
+        {"an address and a letter's closing",
+         "To Monsieur Anselme Fabre,\nThe Clock Shop,\nSaint-Aubin.\n\n"
+         "                                        Your friend always,\n"
+         "                                        \xC3\x89lise Dumont\n",
+         "To Monsieur Anselme Fabre,\nThe Clock Shop,\nSaint-Aubin.\n\n"
+         "                                        Your friend always,\n"
+         "                                        \xC9lise Dumont\n"},
+        {"centred lines lose their centring",
+         "                         CHAPTER THE FIRST\n"
+         "                      In Which a Letter Comes\n",
+         "CHAPTER THE FIRST\nIn Which a Letter Comes\n"},
+        {"one-line paragraphs, as dialogue",
+         "\"Yes,\" she said.\n\n\"No,\" said he.\n", "\"Yes,\" she said.\n\n\"No,\" said he.\n"},
+        {"paragraphs marked by indentation, not blank lines",
+         "    It was late in the autumn when the letter came at last, in an\n"
+         "envelope the colour of weak tea, and the postman carried it in.\n"
+         "    The clockmaker read it twice in his doorway, and then he put it\n"
+         "into his waistcoat pocket and went back to his bench to work.\n",
+         "It was late in the autumn when the letter came at last, in an envelope the colour of weak tea, and "
+         "the postman carried it in.\n"
+         "The clockmaker read it twice in his doorway, and then he put it into his waistcoat pocket and went "
+         "back to his bench to work.\n"},
+        {"prose in capitals throughout",
+         "THE CLOCKS ARE SOLD AS THEY ARE, WITHOUT ANY PROMISE THAT THEY WILL\n"
+         "KEEP THE TIME OF ANY PLACE AT ALL, AND THE SHOP WILL NOT MEND THEM\n"
+         "IF THEY STOP, RUN BACKWARDS, OR STRIKE THIRTEEN IN THE NIGHT.\n"
+         "MERCHANTABILITY OF THE HOURS IS NOT PROMISED EITHER, NOR FITNESS.\n",
+         "THE CLOCKS ARE SOLD AS THEY ARE, WITHOUT ANY PROMISE THAT THEY WILL KEEP THE TIME OF ANY PLACE AT "
+         "ALL, AND THE SHOP WILL NOT MEND THEM IF THEY STOP, RUN BACKWARDS, OR STRIKE THIRTEEN IN THE NIGHT. "
+         "MERCHANTABILITY OF THE HOURS IS NOT PROMISED EITHER, NOR FITNESS.\n"},
+        {"runs of blank lines are one; none at the end",
+         "\n\n\nA short line.\n\n\n\n\nAnother.\n\n\n", "A short line.\n\nAnother.\n"},
+        {"the typewriter's dash between words, and only there",
+         "He stopped--and then, -- slowly, went on.\n\nA rule of four: ---- stays.\n\n--\n",
+         "He stopped\x97" "and then, \x97 slowly, went on.\n\nA rule of four: ---- stays.\n\n--\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(CONTEXT_IN + c.in), CONTEXT_OUT + c.out) << c.what;
+}
+
+TEST(ReaderText, ATextOfWholeParagraphsComesOutUnchanged)
+{
+    const std::string text =
+        "The shop stood on the corner of the square, between the baker and the cafe, and its window was full "
+        "of clocks that all told a different hour, which nobody in the town had ever thought strange.\n"
+        "They are not wrong, said the clockmaker when the mayor complained about them: each of them keeps the "
+        "time of somewhere else, and one of them keeps the time of a ship that sank a hundred years ago.\n"
+        "\n"
+        "Short lines stay too.\n"
+        "  And indented ones.\n";
+    EXPECT_EQ(prepared(text), text);
+}
+
+TEST(ReaderText, KeepLinesJoinsNothing)
+{
+    const std::string text = wrapped(PROSE_1, 66) + "\n\n\n  A line--kept   as it is.  \n";
+    std::string out = text;
+    out.replace(out.find("--"), 2, "\x97");
+    EXPECT_EQ(prepared(text, {"-l"}), out);
+    EXPECT_EQ(prepared(text, {"--lines"}), out);
+}
+
+TEST(ReaderText, DecodesEachEncoding)
+{
+    // "Caf\u00e9 \u201cn\u00e4\u00efve\u201d" in each form: the output in cp1252
+    const std::string out = "Caf\xE9 \x93n\xE4\xEFve\x94\nLine two.\n";
+    std::string utf16le, utf16be;
+    for (char16_t c : std::u16string(u"Caf\u00E9 \u201Cn\u00E4\u00EFve\u201D\nLine two.\n")) {
+        utf16le += {char(c & 0xFF), char(c >> 8)};
+        utf16be += {char(c >> 8), char(c & 0xFF)};
+    }
+    struct {
+        const char* what;
+        std::string in;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"UTF-8", "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\nLine two.\n", {}, out},
+        {"UTF-8 with a byte-order mark and CR LF",
+         "\xEF\xBB\xBF" "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\r\nLine two.\r\n", {}, out},
+        {"lone CR line ends", "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\rLine two.\r", {}, out},
+        {"UTF-16LE with its mark", "\xFF\xFE" + utf16le, {}, out},
+        {"UTF-16BE with its mark", "\xFE\xFF" + utf16be, {}, out},
+        {"UTF-16LE without a mark, by its NUL bytes", utf16le, {}, out},
+        {"UTF-16BE without a mark", utf16be, {}, out},
+        {"not UTF-8: Windows-1252", "Caf\xE9 \x93n\xE4\xEFve\x94\r\nLine two.\r\n", {}, out},
+        {"not UTF-8, with -f", "\xA3\xF3" "d\xBC \xB3\xF3" "d\xBC\n", {"-f", "ISO-8859-2"}, "L\xF3" "dz l\xF3" "dz\n"},
+        {"-f does not override valid UTF-8", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", {"-f", "ISO-8859-2"}, "L\xF3" "dz\n"},
+        {"a UTF-8 mark on bytes that are not UTF-8", "\xEF\xBB\xBFok \xFF\n", {}, "ok ?\n"},
+        {"Latin-1 out", "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\n", {"-t", "latin1"},
+         "Caf\xE9 \"n\xE4\xEFve\"\n"},
+        {"IBM437 out", "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\n", {"-t", "cp437"},
+         "Caf\x82 \"n\x84\x8Bve\"\n"},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_file(dir / "in.txt", c.in);
+        std::vector<std::string> args = c.args;
+        args.push_back(dir / "in.txt");
+        const tool_result r = run(dir, args);
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        EXPECT_EQ(r.out, c.out) << c.what;
+    }
+    // standard input, and -o
+    temp_dir dir;
+    write_file(dir / "in.txt", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\n");
+    const tool_result piped = run(dir, {"-"}, dir / "in.txt");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "Caf\xE9\n");
+    EXPECT_EQ(run(dir, {"-o", dir / "out.txt", "-"}, dir / "in.txt").out, "");
+    EXPECT_EQ(read_file(dir / "out.txt"), "Caf\xE9\n");
+}
+
+TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
+{
+    struct {
+        const char* in;
+        const char* table;
+        const char* out;
+    } rows[] = {
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "cp1252", "L\xF3" "dz"},           // Łódź: ó stays, Ł and ź lose accents
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "cp437", "L\xA2" "dz"},            // IBM437 has ó at 0xA2
+        {"\xC7\x98", "cp1252", "\xFC"},                                      // ǘ: one accent less is ü
+        {"\xC3\xB8 \xC3\x9F", "cp437", "o \xE1"},                           // ø has no accent to lose; ß is there
+        {"e\xCC\x81t\xC3\xA9", "cp1252", "\xE9t\xE9"},                       // e and a combining acute: é
+        {"\xEF\xAC\x81" "ne \xEF\xAC\x82" "ow", "cp1252", "fine flow"},    // ligatures
+        {"\xE2\x85\xA0 \xEF\xBC\xA1", "cp1252", "I A"},                     // Ⅰ, full-width A
+        {"\xD0\x96\xD1\x83\xD0\xBA", "cp1252", "\x8Euk"},                   // Жук: Ž in Windows-1252
+        {"\xD0\x96\xD1\x83\xD0\xBA", "latin1", "Zuk"},                      // and Z where there is no Ž
+        {"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "cp1252", "l\xF3gos"}, // λόγος
+        {"\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D", "cp1252", "\x91" "a\x92 \x93" "b\x94"},
+        {"\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D", "latin1", "'a' \"b\""},
+        {"a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x80\xA6", "cp1252", "a\x96" "b\x97" "c\x85"},
+        {"a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x80\xA6", "latin1", "a-b--c..."},
+        {"a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x80\xA6", "cp437", "a-b--c..."},
+        {"1\xC2\xA0" "km", "cp1252", "1\xA0km"},                            // a non-breaking space stays one
+        {"1\xC2\xA0" "km", "cp437", "1\xFFkm"},
+        {"1\xE2\x80\xAF" "km 2\xE2\x80\x89" "m", "cp1252", "1 km 2 m"},     // narrow and thin spaces
+        {"soft\xC2\xADhy\xE2\x80\x8Bphen\xEF\xBB\xBF", "cp1252", "softhyphen"}, // soft hyphen, zero width, BOM
+        {"\xE2\x82\xAC 5", "latin1", "EUR 5"},
+        {"\xC2\xA9 \xE2\x86\x92", "cp437", "(C) ->"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(prepared(std::string(row.in) + "\n", {"-t", row.table}), std::string(row.out) + "\n")
+            << row.in << " in " << row.table;
+
+    // what has no form is "?", counted on one line of stderr
+    temp_dir dir;
+    write_file(dir / "in.txt", "a \xE2\x98\x83 b \xE2\x98\x83 \xF0\x9F\x98\x80\n");
+    const tool_result r = run(dir, {dir / "in.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "a ? b ? ?\n");
+    EXPECT_EQ(r.err, "reader-text: 3 characters not in cp1252 became \"?\": "
+                     "U+2603 \xE2\x98\x83, U+1F600 \xF0\x9F\x98\x80\n");
+}
+
+TEST(ReaderText, CutsAProjectGutenbergFrame)
+{
+    const std::string book = "Once upon a time.\n\nThe end.\n";
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"today's markers, with the title and author",
+         "The Project Gutenberg eBook of A Tale\n\nTitle: A Tale\n            Told Twice\n\nAuthor: Some One\n\n"
+         "*** START OF THE PROJECT GUTENBERG EBOOK A TALE ***\n\n" + book +
+             "\n*** END OF THE PROJECT GUTENBERG EBOOK A TALE ***\n\nSection 1. The licence.\n",
+         "Title: A Tale Told Twice\nAuthor: Some One\n\n" + book},
+        {"older markers: THIS, no spaces, the line before the licence",
+         "Title: Old\n\n***START OF THIS PROJECT GUTENBERG EBOOK OLD***\n\n" + book +
+             "\nEnd of the Project Gutenberg EBook of Old\n\n*** END OF THIS PROJECT GUTENBERG EBOOK OLD ***\n",
+         "Title: Old\n\n" + book},
+        {"the oldest: after the small print",
+         "**The Project Gutenberg Etext of Old**\n\n*BEFORE!* YOU USE THIS ETEXT\n\n"
+         "*END*THE SMALL PRINT! FOR PUBLIC DOMAIN ETEXTS*Ver.04.29.93*END*\n\n" + book +
+             "\nEnd of Project Gutenberg's Old, by Someone\n",
+         book},
+        {"no markers: all of it", "Title: Not a frame\n\n" + book, "Title: Not a frame\n\n" + book},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
+    // -k keeps it all
+    EXPECT_EQ(prepared(cases[1].in, {"-k"}), cases[1].in);
+}
+
+// A small EPUB: the package in a folder, the manifest in another order than
+// the spine, a navigation document and a note outside the reading order.
+std::string make_epub(const temp_dir& dir, bool with_package = true)
+{
+    const std::string path = dir / "book.epub";
+    int error;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(zip, nullptr);
+    auto add = [&](const char* name, const std::string& bytes) {
+        char* copy = static_cast<char*>(malloc(bytes.size()));
+        memcpy(copy, bytes.data(), bytes.size());
+        zip_source_t* source = zip_source_buffer(zip, copy, bytes.size(), 1);
+        EXPECT_GE(zip_file_add(zip, name, source, ZIP_FL_OVERWRITE), 0) << name;
+    };
+    add("mimetype", "application/epub+zip");
+    add("META-INF/container.xml",
+        "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+        "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+        "<rootfile full-path=\"OEBPS/other.opf\" media-type=\"application/oebps-package+xml\"/>"
+        "</rootfiles></container>");
+    if (with_package)
+        add("OEBPS/content.opf",
+            "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+            "<manifest>"
+            "<item id=\"two\" href=\"text/chapter%202.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"note\" href=\"text/note.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+            "<item id=\"one\" href=\"text/one.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "</manifest><spine><itemref idref=\"nav\"/><itemref idref=\"one\"/>"
+            "<itemref idref=\"note\" linear=\"no\"/><itemref idref=\"two\"/></spine></package>");
+    const char* head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                       "<head><title>Not shown</title><style>p { color: red }</style></head><body>";
+    add("OEBPS/nav.xhtml", std::string(head) + "<nav><ol><li>Contents entry</li></ol></nav></body></html>");
+    add("OEBPS/text/note.xhtml", std::string(head) + "<p>A note outside the reading order.</p></body></html>");
+    add("OEBPS/text/one.xhtml",
+        std::string(head) + "<h1>Chapter\n One</h1><p>It was the  kind of\n evening &amp; the sea&#8212;calm.</p>"
+                            "<p>Caf&eacute; <i>naïve</i>.</p><script>var x = 1;</script>"
+                            "<div>Roses are red,<br/>violets are blue.</div></body></html>");
+    add("OEBPS/text/chapter 2.xhtml", std::string(head) + "<h2>Chapter Two</h2><p>The end.</p></body></html>");
+    EXPECT_EQ(zip_close(zip), 0);
+    return path;
+}
+
+TEST(ReaderText, ReadsAnEpubsSpineInOrder)
+{
+    temp_dir dir;
+    const tool_result r = run(dir, {make_epub(dir)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Chapter One\n\n"
+              "It was the kind of evening & the sea\x97" "calm.\n"
+              "Caf\xE9 na\xEFve.\n"
+              "Roses are red,\nviolets are blue.\n\n"
+              "Chapter Two\n\n"
+              "The end.\n");
+}
+
+TEST(ReaderText, ReadsAnHtmlDocument)
+{
+    const std::string html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>T</title></head><body>\n"
+        "<h1>The Title</h1>\n<p>One &lsquo;quoted&rsquo;\n word.</p><pre>  kept\n    as is</pre>"
+        "<table><tr><td>a</td><td>b</td></tr></table></body></html>\n";
+    const std::string out = "The Title\n\nOne \x91quoted\x92 word.\n  kept\n    as is\na b\n";
+    EXPECT_EQ(prepared(html, {}, "page.html"), out);
+    EXPECT_EQ(prepared(html, {}, "page.HTM"), out);
+    EXPECT_EQ(prepared(html, {}, "page.txt"), out) << "known by its <!DOCTYPE html>";
+}
+
+TEST(ReaderText, WritesADirectoryOfNamedTexts)
+{
+    temp_dir dir;
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    mkdir((dir / "sub").c_str(), 0755);
+    write_file(dir / "Caf\xC3\xA9 story.TXT", "one\n");
+    write_file(dir / "sub/Notes: old?.md", "two\n");
+    write_file(dir / "plain", "three\n");
+    write_file(dir / "Old \xE9t\xE9.txt", "four\n");  // a name in Windows-1252
+    write_file(out + "/plain.txt", "an older plain.txt, replaced whole\n");
+    const tool_result r = run(dir, {"-d", out, dir / "Caf\xC3\xA9 story.TXT", dir / "sub/Notes: old?.md",
+                                    dir / "plain", dir / "Old \xE9t\xE9.txt", make_epub(dir)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{"Caf\xE9 story.txt", "Notes_ old_.txt",
+                                                       "Old \xE9t\xE9.txt", "book.txt", "plain.txt"}));
+    EXPECT_EQ(read_file(out + "/Caf\xE9 story.txt"), "one\n");
+    EXPECT_EQ(read_file(out + "/plain.txt"), "three\n");
+    EXPECT_EQ(read_file(out + "/book.txt").substr(0, 13), "Chapter One\n\n");
+
+    // two inputs that would have one name: an error, and nothing written
+    const std::string fresh = dir / "fresh";
+    mkdir(fresh.c_str(), 0755);
+    for (const auto& pair : std::vector<std::vector<std::string>>{
+             {dir / "plain", dir / "sub/plain.html"},      // the same name from two folders
+             {dir / "Caf\xC3\xA9 story.TXT", dir / "caf\xC3\xA9 story.epub"},  // names that differ in case only
+             {dir / "plain", dir / "plain"}}) {
+        write_file(dir / "sub/plain.html", "<p>x</p>");
+        write_file(dir / "caf\xC3\xA9 story.epub", "x");
+        const tool_result twice = run(dir, {"-d", fresh, pair[0], pair[1]});
+        EXPECT_EQ(twice.status, 1) << pair[1];
+        EXPECT_NE(twice.err.find("would both be"), std::string::npos) << twice.err;
+        EXPECT_TRUE(files_in(fresh).empty()) << pair[1];
+    }
+}
+
+TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
+{
+    temp_dir dir;
+    write_file(dir / "ok.txt", "fine\n");
+    write_file(dir / "binary.bin", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + "text");
+    write_file(dir / "zip.zip", std::string("PK\x03\x04\x14\0\0\0\0\0", 10) + std::string(40, '\0'));
+    {
+        temp_dir epub_dir;
+        write_file(dir / "no-package.epub", read_file(make_epub(epub_dir, false)));
+    }
+    write_file(dir / "stdout", "");
+    write_file(dir / "stderr", "");
+    const std::string out = dir / "out.txt";
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", out, dir / "missing.txt"},
+        {"-o", out, dir.path},  // a directory
+        {"-o", out, dir / "binary.bin"},
+        {"-o", out, dir / "zip.zip"},
+        {"-o", out, dir / "no-package.epub"},
+        {"-t", "ebcdic", "-o", out, dir / "ok.txt"},
+        {"-f", "no-such-encoding", "-o", out, dir / "ok.txt"},
+        {"-o", out},
+        {"-o", out, dir / "ok.txt", dir / "ok.txt"},
+        {"-x", "-o", out, dir / "ok.txt"},
+        {"-o", dir / "missing-dir/out.txt", dir / "ok.txt"},
+        {"-o", dir / "ok.txt/out.txt", dir / "ok.txt"},
+        {"-d", dir / "missing-dir", dir / "ok.txt"},
+        {"-d", dir.path},
+        {"-d", dir.path, "-"},
+        {"-d", dir.path, "-o", out, dir / "ok.txt"},
+        {"-d", dir.path, dir / "ok.txt", dir / "missing.txt"},  // the first is not written either
+    };
+    for (const auto& args : cases) {
+        std::string line;
+        for (const auto& a : args)
+            line += a + " ";
+        const auto before = files_in(dir.path);
+        const tool_result r = run(dir, args);
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.err.rfind("reader-text: ", 0), 0u) << line << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("usage") != std::string::npos ? 2 : 1)
+            << r.err;
+        EXPECT_EQ(r.out, "") << line;
+        EXPECT_EQ(files_in(dir.path), before) << line << "left a file";
+    }
+    // an existing output stays as it was
+    write_file(out, "old");
+    EXPECT_EQ(run(dir, {"-o", out, dir / "binary.bin"}).status, 1);
+    EXPECT_EQ(read_file(out), "old");
+}
+
+// The width of the first word of text from offset at, as break_lines
+// measures it: up to a space, a tab or a newline, or through a hyphen.
+int first_word_width(const std::string& text, size_t at)
+{
+    int width = 0;
+    for (size_t k = at; k < text.size() && text[k] != ' ' && text[k] != '\t' && text[k] != '\n'; k++) {
+        width += reader.glyph_rects[uint8_t(text[k])].w + 1;
+        if (text[k] == '-')
+            break;
+    }
+    return width;
+}
+
+TEST(ReaderText, APreparedBookHasNoStubLines)
+{
+    // our own hard-wrapped sample, with a byte-order mark and CR LF
+    const std::string raw = read_file(std::string(READER_SAMPLES) + "/raw/the-clockmaker.txt");
+    ASSERT_EQ(raw.substr(0, 3), "\xEF\xBB\xBF");
+    ASSERT_NE(raw.find("\r\n"), std::string::npos);
+    temp_dir dir;
+    write_file(dir / "raw.txt", raw);
+    const tool_result r = run(dir, {dir / "raw.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string& text = r.out;
+
+    start_video();
+    reset_reader();
+    {
+        scoped_cwd in(READER_PROGRAM_DIR);  // the bundled font.bmp
+        load_font();
+    }
+    ASSERT_GT(reader.font_height, 0);
+    set_text(text);
+    break_lines();
+
+    // every display line of a paragraph but its last is full: justified
+    // over its gaps, with less spare than the next word would have taken
+    size_t paragraphs = 0, checked = 0;
+    bool first_of_paragraph = true;
+    for (uint32_t k = 0; k + 1 < reader.line_count; k++) {
+        const line_entry& l = reader.line_table[k];
+        const bool ends_paragraph = l.start + l.length >= text.size() || text[l.start + l.length] == '\n';
+        if (!ends_paragraph) {
+            const size_t next = reader.line_table[k + 1].start;
+            EXPECT_GT(l.gaps, 0) << text.substr(l.start, l.length);
+            EXPECT_LT(l.spare, first_word_width(text, next) + 3) << text.substr(l.start, l.length);
+            paragraphs += first_of_paragraph;
+            checked++;
+        }
+        first_of_paragraph = ends_paragraph;
+    }
+    EXPECT_GE(paragraphs, 8u);  // the sample's prose, not a vacuous pass
+    EXPECT_GE(checked, 30u);
+
+    // laid out as it was, the same book has a stub after nearly every line
+    set_text(raw);
+    break_lines();
+    size_t stubs = 0;
+    for (uint32_t k = 1; k < reader.line_count; k++) {
+        const line_entry& before = reader.line_table[k - 1];
+        const line_entry& l = reader.line_table[k];
+        stubs += before.spare > 0 && l.length > 0 && l.length < 20 && raw[l.start + l.length] == '\n';
+    }
+    EXPECT_GT(stubs, 30u);
+}
+
+}  // namespace

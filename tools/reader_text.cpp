@@ -1,0 +1,276 @@
+// reader-text: makes the texts people have into texts the reader shows
+// well. Reads UTF-8 (with or without a byte-order mark), UTF-16, any
+// single-byte encoding ICU knows, HTML and EPUB; drops a Project Gutenberg
+// header and licence; joins hard-wrapped lines back into paragraphs; writes
+// the bytes of the font's character table, with LF line ends.
+//
+//   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT
+//   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...
+//     -t, --table NAME        cp1252 (default), latin1 or cp437
+//     -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)
+//     -k, --keep-licence      keep a Project Gutenberg header and licence
+//     -l, --lines             keep every line as it is: no joining
+//     -o, --output PATH       the text to write (standard output)
+//     -d, --directory DIR     write each INPUT as DIR/NAME.txt
+// INPUT "-" is standard input.
+#include "char_tables.h"
+#include "text/boilerplate.h"
+#include "text/encode.h"
+#include "text/fail.h"
+#include "text/input.h"
+#include "text/unwrap.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <getopt.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t WRITE_PIECE = 1 << 20;
+
+struct options {
+    const char* table_name = "cp1252";
+    char_table table = char_table::cp1252;
+    const char* encoding = nullptr;
+    bool keep_licence = false;
+    bool keep_lines = false;
+    const char* output = nullptr;
+    const char* directory = nullptr;
+    std::vector<std::string> inputs;
+};
+
+options parse(int argc, char** argv)
+{
+    static const option long_options[] = {
+        {"table", required_argument, nullptr, 't'},    {"encoding", required_argument, nullptr, 'f'},
+        {"keep-licence", no_argument, nullptr, 'k'},   {"lines", no_argument, nullptr, 'l'},
+        {"output", required_argument, nullptr, 'o'},   {"directory", required_argument, nullptr, 'd'},
+        {nullptr, 0, nullptr, 0}};
+    options o;
+    opterr = 0;  // the usage says it all
+    for (int c; (c = getopt_long(argc, argv, "t:f:klo:d:", long_options, nullptr)) != -1;) {
+        switch (c) {
+        case 't': o.table_name = optarg; break;
+        case 'f': o.encoding = optarg; break;
+        case 'k': o.keep_licence = true; break;
+        case 'l': o.keep_lines = true; break;
+        case 'o': o.output = optarg; break;
+        case 'd': o.directory = optarg; break;
+        default:
+            fail("usage: reader-text [-t cp1252|latin1|cp437] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT\n"
+                 "       reader-text [-t cp1252|latin1|cp437] [-f ENCODING] [-k] [-l] -d DIR INPUT...");
+        }
+    }
+    if (!find_char_table(o.table_name, &o.table))
+        fail("unknown table '%s': use %s", o.table_name, CHAR_TABLE_NAMES);
+    if (o.encoding && !known_encoding(o.encoding))
+        fail("unknown encoding '%s'", o.encoding);
+    for (int k = optind; k < argc; k++)
+        o.inputs.push_back(argv[k]);
+    if (o.directory && o.output)
+        fail("-o and -d do not go together: -d names each output itself");
+    if (!o.directory && o.inputs.size() != 1)
+        fail("name one input (or use -d DIR for several)");
+    if (o.directory && o.inputs.empty())
+        fail("name the inputs to write into %s", o.directory);
+    return o;
+}
+
+// --- Output ------------------------------------------------------------
+
+// Where the text goes: standard output, or a temporary file beside the
+// target that is renamed into place once complete.
+struct output {
+    int fd = 1;
+    std::string target, temporary;  // empty for standard output
+    std::string pending;
+};
+
+output open_output(const std::string& target)
+{
+    output out;
+    out.target = target;
+    out.temporary = target + ".XXXXXX";
+    out.fd = mkstemp(out.temporary.data());
+    if (out.fd == -1)
+        fail("cannot write %s: %s", target.c_str(), strerror(errno));
+    remove_on_failure(out.temporary);
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(out.fd, 0666 & ~mask);  // as any new file, not mkstemp's 0600
+    return out;
+}
+
+void flush(output& out)
+{
+    for (size_t done = 0; done < out.pending.size();) {
+        const ssize_t wrote = write(out.fd, out.pending.data() + done, out.pending.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            fail("cannot write %s: %s", out.target.empty() ? "the standard output" : out.target.c_str(),
+                 strerror(errno));
+        done += size_t(wrote);
+    }
+    out.pending.clear();
+}
+
+void close_output(output& out)
+{
+    flush(out);
+    if (out.temporary.empty())
+        return;
+    if (close(out.fd) != 0)
+        fail("cannot write %s: %s", out.target.c_str(), strerror(errno));
+}
+
+void rename_into_place(const output& out)
+{
+    if (rename(out.temporary.c_str(), out.target.c_str()) != 0)
+        fail("cannot write %s: %s", out.target.c_str(), strerror(errno));
+    keep_file(out.temporary);
+}
+
+// --- One text ----------------------------------------------------------
+
+void convert(const std::string& input, const options& o, encoder& e, output& out)
+{
+    input_bytes bytes;
+    read_input(input, bytes);
+    text_input text;
+    decode_input(bytes.bytes, input, o.encoding, text);
+    const book_text book = o.keep_licence ? book_text{"", text.utf8} : cut_boilerplate(text.utf8);
+    if (!book.title_lines.empty()) {
+        encode(e, book.title_lines, out.pending);
+        out.pending += '\n';
+    }
+    const unwrap_mode mode = o.keep_lines       ? unwrap_mode::keep
+                             : text.marked_up ? unwrap_mode::paragraphs
+                                              : unwrap_mode::judge;
+    unwrap(book.body, mode, [&](std::string& utf8) {
+        encode(e, utf8, out.pending);
+        utf8.clear();
+        if (out.pending.size() >= WRITE_PIECE)
+            flush(out);
+    });
+}
+
+// --- -d DIR ------------------------------------------------------------
+
+// An input's file name without its folder and extension, in the table as
+// its text is (the listing shows names in the same font), with what the
+// card's FAT file system does not take in a name as "_", and ".txt".
+std::string output_name(const std::string& input, encoder& e)
+{
+    std::string name = input.substr(input.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    bool utf8 = true;
+    const auto* p = reinterpret_cast<const uint8_t*>(name.data());
+    for (int32_t i = 0, n = int32_t(name.size()); i < n && utf8;) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        utf8 = c >= 0;
+    }
+    if (!utf8) {  // a name from an old system: Windows-1252, as for its text
+        std::string converted(name.size() * 3 + 1, '\0');
+        UErrorCode error = U_ZERO_ERROR;
+        converted.resize(size_t(ucnv_convert("UTF-8", "windows-1252", converted.data(), int32_t(converted.size()),
+                                             name.data(), int32_t(name.size()), &error)));
+        name = converted;
+    }
+    std::string composed;
+    icu::UnicodeString::fromUTF8(name).toUTF8String(composed);
+    std::string bytes;
+    encode(e, composed, bytes);
+    for (char& c : bytes)
+        if (uint8_t(c) < 32 || strchr("\"*/:<>?\\|", c))
+            c = '_';
+    return bytes + ".txt";
+}
+
+std::string lower_ascii(std::string s)
+{
+    for (char& c : s)
+        c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return s;
+}
+
+// All the texts, or none: every name is checked before anything is
+// written, and every text is complete before the first is renamed into
+// place.
+void convert_into(const options& o, encoder& e)
+{
+    struct stat st;
+    if (stat(o.directory, &st) != 0 || !S_ISDIR(st.st_mode))
+        fail("%s is not a directory", o.directory);
+    std::vector<std::string> names;
+    for (const std::string& input : o.inputs) {
+        if (input == "-")
+            fail("standard input has no name to give its text in %s: use -o", o.directory);
+        names.push_back(output_name(input, e));
+        // the card's file system does not tell upper case from lower
+        for (size_t k = 0; k + 1 < names.size(); k++)
+            if (lower_ascii(names[k]) == lower_ascii(names.back()))
+                fail("%s and %s would both be %s/%s", o.inputs[k].c_str(), input.c_str(), o.directory,
+                     names.back().c_str());
+    }
+    std::vector<output> outputs;
+    for (size_t k = 0; k < o.inputs.size(); k++) {
+        outputs.push_back(open_output(std::string(o.directory) + "/" + names[k]));
+        convert(o.inputs[k], o, e, outputs.back());
+        close_output(outputs.back());
+    }
+    for (const output& out : outputs)
+        rename_into_place(out);
+}
+
+void report_unknown(const encoder& e, const options& o)
+{
+    if (!e.unknown)
+        return;
+    std::string first;
+    for (char32_t c : e.first_unknown) {
+        char code[16];
+        snprintf(code, sizeof code, "U+%04X ", unsigned(c));
+        std::string utf8;
+        icu::UnicodeString(UChar32(c)).toUTF8String(utf8);
+        first += (first.empty() ? "" : ", ") + std::string(code) + utf8;
+    }
+    fprintf(stderr, "reader-text: %llu character%s not in %s became \"?\": %s%s\n",
+            static_cast<unsigned long long>(e.unknown), e.unknown == 1 ? "" : "s", o.table_name, first.c_str(),
+            e.more_unknown ? ", ..." : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const options o = parse(argc, argv);
+    const auto e = std::make_unique<encoder>();
+    start_encoder(*e, o.table);
+    if (o.directory) {
+        convert_into(o, *e);
+    } else {
+        output out = o.output ? open_output(o.output) : output{};
+        convert(o.inputs[0], o, *e, out);
+        close_output(out);
+        if (o.output)
+            rename_into_place(out);
+    }
+    report_unknown(*e, o);
+    stop_encoder(*e);
+    return 0;
+}

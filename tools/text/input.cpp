@@ -1,0 +1,248 @@
+// Which encoding a text is in, decided from its bytes: a byte-order mark;
+// else UTF-8 when the whole text is valid UTF-8 (other encodings almost
+// never are, beyond ASCII); else the -f encoding, else Windows-1252. NUL
+// bytes mean UTF-16 or a binary file. ICU converts, the same in every locale.
+#include "text/input.h"
+
+#include "text/fail.h"
+#include "text/markup.h"
+#include "text/words.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/utf8.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t SNIFF = 8192;  // how far the NUL bytes of a binary file are looked for
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Valid UTF-8 as a whole: ASCII 32 or 8 bytes to a test where it can, so
+// that a curly quote costs one slow step, not a slow run to the next 32.
+bool valid_utf8(std::string_view s)
+{
+    constexpr uint64_t HIGH = 0x8080808080808080u;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    const int32_t n = int32_t(s.size());
+    for (int32_t i = 0; i < n;) {
+        if (i + 32 <= n && !((word_at(s.data() + i) | word_at(s.data() + i + 8) | word_at(s.data() + i + 16) |
+                              word_at(s.data() + i + 24)) & HIGH)) {
+            i += 32;
+        } else if (const uint64_t high = i + 8 <= n ? word_at(s.data() + i) & HIGH : 1; !high) {
+            i += 8;
+        } else if (p[i] < 0x80) {
+            i += high == 1 ? 1 : int32_t(first_marked(high));  // straight to the first byte beyond ASCII
+        } else {
+            UChar32 c;
+            U8_NEXT(p, i, n, c);
+            if (c < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// UTF-16 without a byte-order mark shows as NULs in every other byte of
+// its Latin text; any other NUL in the first 8 KB means a binary file.
+const char* utf16_by_nuls(std::string_view s)
+{
+    const size_t n = std::min(s.size(), SNIFF) & ~size_t(1);
+    size_t even = 0, odd = 0;
+    for (size_t k = 0; k < n; k++)
+        if (s[k] == '\0')
+            (k % 2 ? odd : even)++;
+    if (std::memchr(s.data(), 0, std::min(s.size(), SNIFF)) == nullptr)
+        return nullptr;
+    if (even == 0 && odd * 4 >= n)
+        return "UTF-16LE";
+    if (odd == 0 && even * 4 >= n)
+        return "UTF-16BE";
+    return "";
+}
+
+// The text converted by ICU from encoding to UTF-8, in pieces, so that
+// no output buffer of three times the input is needed up front.
+std::string to_utf8(std::string_view in, const char* encoding, const std::string& name)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* from = ucnv_open(encoding, &error);
+    UConverter* to = ucnv_open("UTF-8", &error);
+    if (U_FAILURE(error))
+        fail("unknown encoding '%s'", encoding);
+    std::string out;
+    out.reserve(in.size() + in.size() / 8);
+    UChar pivot[1024], *pivot_source = pivot, *pivot_target = pivot;
+    const char* source = in.data();
+    char piece[65536];
+    for (bool reset = true;; reset = false) {
+        char* target = piece;
+        error = U_ZERO_ERROR;
+        ucnv_convertEx(to, from, &target, piece + sizeof piece, &source, in.data() + in.size(), pivot,
+                       &pivot_source, &pivot_target, pivot + 1024, reset, true, &error);
+        out.append(piece, size_t(target - piece));
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+    }
+    if (U_FAILURE(error))
+        fail("%s: cannot convert from %s: %s", name.c_str(), encoding, u_errorName(error));
+    ucnv_close(from);
+    ucnv_close(to);
+    return out;
+}
+
+// CR LF and a lone CR become LF.
+void to_lf(std::string& s)
+{
+    size_t write = 0, read = 0;
+    for (;;) {
+        const void* cr = std::memchr(s.data() + read, '\r', s.size() - read);
+        const size_t end = cr ? size_t(static_cast<const char*>(cr) - s.data()) : s.size();
+        if (write != read)
+            std::memmove(s.data() + write, s.data() + read, end - read);
+        write += end - read;
+        if (!cr)
+            break;
+        s[write++] = '\n';
+        read = end + 1 + (end + 1 < s.size() && s[end + 1] == '\n');
+    }
+    s.resize(write);
+}
+
+// A CR that is not followed by LF: an old Macintosh's line end. Eight
+// bytes to a test, as a CR LF text has a CR on every line.
+bool lone_cr(std::string_view s)
+{
+    size_t k = 0;
+    for (; k + 9 <= s.size(); k += 8)
+        if (equal_bytes(word_at(s.data() + k), '\r') & ~equal_bytes(word_at(s.data() + k + 1), '\n'))
+            return true;
+    for (; k < s.size(); k++)
+        if (s[k] == '\r' && (k + 1 == s.size() || s[k + 1] != '\n'))
+            return true;
+    return false;
+}
+
+bool html_name(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return ext == "html" || ext == "htm" || ext == "xhtml";
+}
+
+}  // namespace
+
+bool known_encoding(const char* encoding)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(encoding, &error);
+    ucnv_close(c);
+    return U_SUCCESS(error);
+}
+
+input_bytes::~input_bytes()
+{
+    if (map)
+        munmap(map, bytes.size());
+}
+
+void read_input(const std::string& path, input_bytes& in)
+{
+    const bool standard_input = path == "-";
+    const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd == -1 || fstat(fd, &st) != 0)
+        fail("cannot read %s: %s", path.c_str(), strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        fail("cannot read %s: it is a directory", path.c_str());
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            in.map = map;
+            in.bytes = std::string_view(static_cast<const char*>(map), size_t(st.st_size));
+            close(fd);
+            return;
+        }
+    }
+    std::string& bytes = in.read;
+    bytes.resize(65536);
+    size_t size = 0;
+    for (ssize_t got; (got = read(fd, bytes.data() + size, bytes.size() - size)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot read %s: %s", path.c_str(), strerror(errno));
+        }
+        size += size_t(got);
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(size);
+    in.bytes = bytes;
+    if (!standard_input)
+        close(fd);
+}
+
+// UTF-8 as it is, unless a lone CR needs a copy made.
+void take_utf8(std::string_view b, text_input& text)
+{
+    text.marked_up = false;
+    if (lone_cr(b)) {
+        text.made = b;
+        to_lf(text.made);
+        text.utf8 = text.made;
+    } else {
+        text.utf8 = b;
+    }
+}
+
+void decode_input(std::string_view b, const std::string& name, const char* encoding, text_input& text)
+{
+    text.marked_up = true;
+    if (is_epub(b)) {
+        text.made = epub_text(b, name);
+        text.utf8 = text.made;
+        return;
+    }
+    if (html_name(name) || looks_like_html(b)) {
+        text.made = html_text(b, encoding);
+        text.utf8 = text.made;
+        return;
+    }
+
+    // a byte-order mark decides (a UTF-8 one on bytes that are not all
+    // UTF-8: ICU makes the bad ones U+FFFD, which end as "?")
+    const bool utf8_mark = starts_with(b, "\xEF\xBB\xBF");
+    if (utf8_mark && valid_utf8(b.substr(3)))
+        return take_utf8(b.substr(3), text);
+    const char* from = utf8_mark                     ? "UTF-8"
+                       : starts_with(b, "\xFF\xFE") ? "UTF-16LE"
+                       : starts_with(b, "\xFE\xFF") ? "UTF-16BE"
+                                                     : nullptr;
+    const size_t skip = utf8_mark ? 3 : from ? 2 : 0;
+    if (!from) {
+        from = utf16_by_nuls(b);
+        if (from && !*from)
+            fail("%s is a binary file, not a text", name.c_str());
+    }
+    if (!from) {
+        if (valid_utf8(b))
+            return take_utf8(b, text);
+        from = encoding ? encoding : "windows-1252";
+    }
+    text.marked_up = false;
+    text.made = to_utf8(b.substr(skip), from, name);
+    to_lf(text.made);
+    text.utf8 = text.made;
+}

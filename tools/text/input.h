@@ -1,0 +1,35 @@
+// Step 1 and 2 of reader-text: the bytes of an input, whatever their
+// encoding, as UTF-8 without a byte-order mark, whose lines end in LF or
+// CR LF (the line reading drops a CR before LF; a lone CR becomes LF here).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The whole of an input: a regular file mapped, for a large book is read
+// fastest so and never copied; anything else read.
+struct input_bytes {
+    std::string_view bytes;
+    std::string read;     // the bytes of what could not be mapped
+    void* map = nullptr;  // the mapping, unmapped at the end
+    input_bytes() = default;
+    input_bytes(const input_bytes&) = delete;
+    ~input_bytes();
+};
+
+// The whole of path, or of standard input for "-".
+void read_input(const std::string& path, input_bytes& in);
+
+struct text_input {
+    std::string made;       // the text when it had to be made: converted, or from markup
+    std::string_view utf8;  // the text: made, or the input's own bytes
+    bool marked_up;         // from HTML or EPUB: its lines are paragraphs already
+};
+
+// The text of an input named name: an EPUB's spine, an HTML document's
+// text, or plain text in the encoding its bytes show (encoding, -f, when
+// they show none).
+void decode_input(std::string_view bytes, const std::string& name, const char* encoding, text_input& text);
+
+// Whether ICU knows the encoding.
+bool known_encoding(const char* encoding);

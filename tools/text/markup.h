@@ -1,0 +1,17 @@
+// Books in markup: the text of an HTML document, and of an EPUB's spine in
+// reading order, as UTF-8 lines: a paragraph to a line, a blank line
+// around each heading.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A zip that holds META-INF/container.xml.
+bool is_epub(std::string_view bytes);
+std::string epub_text(std::string_view zip, const std::string& name);
+
+// A document that opens with <!DOCTYPE html> or <html>.
+bool looks_like_html(std::string_view bytes);
+// encoding: the -f encoding for a document that declares none and is not
+// UTF-8; null for Windows-1252.
+std::string html_text(std::string_view document, const char* encoding);

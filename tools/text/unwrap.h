@@ -1,0 +1,24 @@
+// Step 4 of reader-text: hard-wrapped lines joined back into paragraphs,
+// block by block (a block being the lines between blank lines), judged
+// from the text's own evidence; lines meant as lines kept.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+enum class unwrap_mode {
+    judge,      // plain text: find out what was wrapped
+    paragraphs, // from markup: every line is a paragraph already
+    keep,       // -l: every line as it is
+};
+
+// Hands the result, UTF-8 lines each ending in LF, to put in pieces of
+// about 64 KiB; the text is UTF-8 with LF line ends.
+void unwrap(std::string_view text, unwrap_mode mode, const std::function<void(std::string&)>& put);
+
+// The wrap width the judging takes from a text: the width that 95% of the
+// lines of its blocks of two or more lines keep within (in a long text, of
+// 64 pieces of 64 KiB spread over it); 0 when the text is not hard-wrapped
+// (lines that long, or that short, were never wrapped to fit a page).
+int wrap_width(std::string_view text);
