@@ -2,6 +2,7 @@
 // as the README's "Bad input" table says: shown (the reader waits for input
 // until SIGTERM ends it with status 0), or a quiet exit with status 0; never
 // a crash, a hang, unbounded memory or a lost bookmark line.
+#include "support/images.h"
 #include "support/process_support.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,12 @@ struct outcome {
     double peak_mib;   // peak resident memory while it ran
 };
 
+struct extras {
+    bool as_nobody = false;   // drop root: root reads every directory
+    uint8_t registers = 0;    // what every byte of the register block holds at start
+    std::string argv0 = {};   // when not the binary's path
+};
+
 class BadInput : public ::testing::Test {
 protected:
     program_folder folder;
@@ -38,13 +45,15 @@ protected:
     // Starts the reader and waits until it has ended by itself or waits idle
     // for input (the clock back at 50 MHz, no more CPU time used); then ends
     // it with SIGTERM.
-    outcome run(const std::string& dir, std::vector<std::string> args, bool as_nobody = false)
+    outcome run(const std::string& dir, std::vector<std::string> args, const extras& x = {})
     {
         register_file regs(folder.dir / "registers");
+        for (size_t k = 0; k < 32768; k++)
+            regs.regs16[k] = uint16_t(x.registers * 0x101);
         const pid_t child = launch(folder.binary, {dir, std::move(args),
                                                    {{"SDL_VIDEODRIVER", "dummy"},
                                                     {"READER_REGISTERS", regs.path}},
-                                                   as_nobody});
+                                                   x.as_nobody, x.argv0});
         long last = -1;
         double peak = 0;
         int stable = 0;
@@ -167,9 +176,9 @@ TEST_F(BadInput, AwkwardDirectoriesAreListed)
         write_file(odd + "/" + name, "x");
     mkdir((odd + "/dir\nwith newline").c_str(), 0755);
     const std::string loop = make("a symbolic link loop");
-    symlink("b.txt", (loop + "/a.txt").c_str());
-    symlink("a.txt", (loop + "/b.txt").c_str());
-    symlink(".", (loop + "/self").c_str());
+    ASSERT_EQ(symlink("b.txt", (loop + "/a.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", (loop + "/b.txt").c_str()), 0);
+    ASSERT_EQ(symlink(".", (loop + "/self").c_str()), 0);
     for (const auto& c : cases) {
         const outcome o = run(c.dir, {});
         EXPECT_TRUE(o.shown) << c.name << ": status " << o.status;
@@ -187,8 +196,8 @@ TEST_F(BadInput, WhatCannotBeReadEndsQuietly)
     write_file(folder.dir / "secret.txt", "no");
     chmod((folder.dir / "secret.txt").c_str(), 0);
     const std::pair<const char*, outcome> cases[] = {
-        {"unreadable directory", run(locked, {}, root)},
-        {"unreadable file", run(folder.dir.path, {"secret.txt"}, root)},
+        {"unreadable directory", run(locked, {}, {.as_nobody = root})},
+        {"unreadable file", run(folder.dir.path, {"secret.txt"}, {.as_nobody = root})},
         {"a missing file", run(folder.dir.path, {"missing.txt"})},
         {"a directory as the document", run(folder.dir.path, {"."})},
         {"a path longer than 4096 bytes", run(folder.dir.path, {std::string(5000, 'p') + ".txt"})},
@@ -254,6 +263,91 @@ TEST_F(BadInput, BadFontsEndQuietly)
         EXPECT_EQ(o.shown, c.shown) << c.name;
         EXPECT_EQ(o.status, 0) << c.name;
     }
+}
+
+TEST_F(BadInput, DamagedFontsEndQuietlyAndCheaply)
+{
+    // Each once crashed the reader, hung it (a FIFO, a decoder at the end of
+    // a cut file), or took from hundreds of megabytes to gigabytes.
+    write_file(folder.dir / "doc.txt", "text");
+    const std::pair<const char*, std::string> cases[] = {
+        {"a GIF of 16,383 x 32,767", gif_claiming(16383, 32767)},
+        {"an RLE BMP of 16,383 x 32,767", bmp_rle_claiming(16383, 32767)},
+        {"a PNG of zeros, 16,383 x 4,000", png_of_zeros(16383, 4000)},
+        {"a GIF cut inside an extension", gif_cut_in_extension()},
+        {"a PNG cut after a text chunk", png_cut_after_text()},
+        {"a PCX of width -1", pcx_width_minus_one()},
+        {"a 4-bit BMP without a palette", bmp_bit_count_8004()},
+        {"pixels past the palette", bmp_pixels_past_palette()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        write_file(folder.dir / "font.bmp", bytes);
+        const outcome o = run(folder.dir.path, {"doc.txt"});
+        EXPECT_FALSE(o.shown) << name;
+        EXPECT_EQ(o.status, 0) << name;
+        EXPECT_LT(o.peak_mib, 50) << name;
+    }
+    unlink((folder.dir / "font.bmp").c_str());
+    ASSERT_EQ(mkfifo((folder.dir / "font.bmp").c_str(), 0600), 0);
+    const outcome fifo = run(folder.dir.path, {"doc.txt"});
+    EXPECT_FALSE(fifo.shown);
+    EXPECT_EQ(fifo.status, 0) << "a FIFO named font.bmp";
+}
+
+TEST_F(BadInput, BookmarksThatAreNoFileAreNoBookmarks)
+{
+    // a FIFO blocked the start, a device spun for ever at the first load
+    write_file(folder.dir / "doc.txt", "text");
+    const std::string bookmarks = folder.dir / "bookmarks";
+    for (const char* target : {"fifo", "/dev/zero", "/dev/urandom", "/dev/full"}) {
+        unlink(bookmarks.c_str());
+        unlink((folder.dir / "fifo").c_str());
+        ASSERT_EQ(mkfifo((folder.dir / "fifo").c_str(), 0600), 0);
+        ASSERT_EQ(symlink(target, bookmarks.c_str()), 0);
+        EXPECT_TRUE(run(folder.dir.path, {"doc.txt"}).shown) << target;
+    }
+}
+
+TEST_F(BadInput, DocumentsOpenWithoutBlockingAndStreamsYieldToAQuit)
+{
+    // a FIFO that no writer holds: an empty document, and a .txt one is listed
+    const std::string fifo = folder.dir / "pipe.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(run(folder.dir.path, {"pipe.txt"}).shown);
+    EXPECT_TRUE(run(folder.dir.path, {}).shown);
+    // a file of /proc that reports size 0
+    EXPECT_TRUE(run(folder.dir.path, {"/proc/cpuinfo"}).shown);
+
+    // a stream whose writer stays open and says nothing: SIGTERM ends the
+    // reader while it waits for the stream
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int saved = dup(0);
+    dup2(ends[0], 0);
+    const pid_t child = launch(folder.binary, {folder.dir.path, {"/dev/stdin"},
+                                               {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", ""}},
+                                               false});
+    dup2(saved, 0);
+    close(saved);
+    close(ends[0]);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(wait_exit(child, 0ms), -1) << "still reading the stream";
+    kill(child, SIGTERM);
+    const int status = wait_exit(child, 1000ms);
+    if (status == -1)
+        kill(child, SIGKILL), waitpid(child, nullptr, 0);
+    close(ends[1]);
+    EXPECT_EQ(status, 0) << "ended within a second";
+}
+
+TEST_F(BadInput, RegistersAndProgramFolders)
+{
+    write_file(folder.dir / "doc.txt", "text");
+    // a register block of 0xFF: a PLL status that never settles
+    EXPECT_TRUE(run(folder.dir.path, {"doc.txt"}, {.registers = 0xFF}).shown);
+    // a program folder that cannot be entered is not looked for elsewhere,
+    // though the start folder has a font and bookmarks of its own
+    EXPECT_FALSE(run(folder.dir.path, {"doc.txt"}, {.argv0 = "/nonexistent/folder/reader"}).shown);
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ TEST_F(EventLoop, ScrollClamps)
         {"beyond the end, line back", limit + 100, 0, limit},
         {"beyond the end, page back ends below", limit + 100, 2, limit + 100 - 238},
         {"beyond the end, forward", limit + 100, 4, limit},
+        // a bookmark of -1, as %d wrote 4294967295: forward must not wrap
+        {"at 2^32 - 1, line forward", 4294967295u, 4, limit},
+        {"near 2^32, page forward", 4294967295u - 100, 6, limit},
+        {"at 2^32 - 1, page back", 4294967295u, 2, limit},
     };
     for (auto [name, from, number, expected] : cases) {
         bool redrew;

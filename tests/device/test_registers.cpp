@@ -91,6 +91,18 @@ TEST_F(Registers, StatusWaitHoldsTheGateUntilBitZeroClears)
     EXPECT_EQ(gate(), kept) << "restored after it";
 }
 
+TEST_F(Registers, AStatusBitThatNeverClearsEndsTheWait)
+{
+    // a block of 0xFF, or a PLL that never settles: the change still ends,
+    // with the PLL written and the gate as it was
+    const uint32_t kept = 0x2468ACE0;
+    reader.device_regs32[0x808 / 4] = kept;
+    reader.device_regs16[0x902 / 2] = 0xFFFF;
+    set_cpu_clock(50);
+    EXPECT_EQ(block[0x910 / 2], 0x6503);
+    EXPECT_EQ(gate(), kept);
+}
+
 TEST_F(Registers, IndicatorFlipsBitTwoOnly)
 {
     for (uint16_t value : {uint16_t(0x0000), uint16_t(0xFFFF), uint16_t(0xA5A1), uint16_t(0x0004)}) {

@@ -142,7 +142,7 @@ TEST_F(Bookmarks, SavesAppendAtTheTrueEnd)
     EXPECT_EQ(find_bookmark("big.txt"), 3000000000u) << "round trip through %d";
 
     // another writer shrank the file, then one grew it
-    truncate(file.c_str(), 0);
+    ASSERT_EQ(truncate(file.c_str(), 0), 0);
     save("doc.txt", 5);
     EXPECT_EQ(read_file(file), "doc.txt/5\n");
     {

@@ -69,8 +69,8 @@ TEST_F(Browser, DirectoriesFirstThenTxtFiles)
         mkdir((dir / d).c_str(), 0755);
     for (const char* f : {"a.txt", "notes.TXT", ".txt", "b.md", "txt", "x.txt", ".hidden.txt"})
         write_file(dir / f, "");
-    symlink("sub", (dir / "link").c_str());          // a link to a directory is one
-    symlink("missing", (dir / "dangling.txt").c_str());  // a file that cannot be entered
+    ASSERT_EQ(symlink("sub", (dir / "link").c_str()), 0);          // a link to a directory is one
+    ASSERT_EQ(symlink("missing", (dir / "dangling.txt").c_str()), 0);  // a file that cannot be entered
     scoped_cwd in(dir.path);
     list_directory();
     // old.txt once, as a directory; no notes.TXT, b.md or txt

@@ -48,7 +48,7 @@ pid_t launch(const std::string& binary, const launch_options& o)
         // nobody keeps none of root's groups: supplementary ones first
         if (o.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(91);
-        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+        std::vector<char*> argv = {const_cast<char*>((o.argv0.empty() ? binary : o.argv0).c_str())};
         for (const std::string& a : o.args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

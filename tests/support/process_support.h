@@ -21,7 +21,8 @@ struct launch_options {
     std::string start_dir;
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> env;  // set, or unset when empty
-    bool as_nobody;  // drop root: root reads every directory
+    bool as_nobody;     // drop root: root reads every directory
+    std::string argv0 = {};  // argv[0] when not the binary's path
 };
 
 pid_t launch(const std::string& binary, const launch_options& o);
