@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -51,9 +51,16 @@ void enter_program_dir(const char* argv0)
         chdir(reader.program_dir);
         return;
     }
+    // The system takes no path of PATH_MAX bytes or more, so a buffer of
+    // that size holds every directory that chdir could enter.
     const char* separator = last_separator(argv0);
-    if (separator)
-        chdir(std::string(argv0, size_t(separator - argv0)).c_str());
+    const size_t length = separator ? size_t(separator - argv0) : 0;
+    char dir[PATH_MAX];
+    if (separator && length < sizeof dir) {
+        memcpy(dir, argv0, length);
+        dir[length] = '\0';
+        chdir(dir);
+    }
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ int wait_event(SDL_Event* event)
     return SDL_WaitEvent(event);
 }
 
+// O_SYNC maps the block uncached: every store reaches the device at once.
 int register_file_open()
 {
-    return open("/dev/mem", O_RDWR);
+    return open("/dev/mem", O_RDWR | O_SYNC);
 }
