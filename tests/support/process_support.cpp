@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -41,7 +42,9 @@ pid_t launch(const std::string& binary, const launch_options& o)
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 1);
         dup2(null, 2);
-        if (o.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0))
+        // the groups first, then the group, then the user: each step needs
+        // the rights the next one gives up
+        if (o.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(91);
         std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
         for (const std::string& a : o.args)
@@ -79,6 +82,19 @@ int run_to_end(const std::string& binary, const launch_options& o)
         waitpid(child, nullptr, 0);
     }
     return status;
+}
+
+std::string command_output(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char chunk[65536];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, p)) > 0;)
+        out.append(chunk, got);
+    pclose(p);
+    return out;
 }
 
 register_file::register_file(const std::string& p) : path(p)
