@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -34,22 +33,10 @@ const auto* registered = ::testing::AddGlobalTestEnvironment(new x_server);
 
 constexpr off_t BLOCK_OFFSET = 0xC0000000;
 constexpr off_t STAND_IN_SIZE = BLOCK_OFFSET + 65536;
-constexpr uid_t NOBODY = 65534;
 constexpr uint32_t GATE_BEFORE = 0xCAFEF00D;
 constexpr uint16_t INDICATOR_BEFORE = 0x5A5E;  // bit 2 set, among others
 
-void link_each(const std::string& from_dir, const std::string& to_dir)
-{
-    DIR* dir = opendir(from_dir.c_str());
-    ASSERT_NE(dir, nullptr) << from_dir;
-    while (const dirent* e = readdir(dir))
-        if (e->d_name[0] != '.')
-            symlink((from_dir + "/" + e->d_name).c_str(), (to_dir + "/" + e->d_name).c_str());
-    closedir(dir);
-}
-
-// PREFIX: the loader and C library of the cross toolchain and the
-// sysroot's libraries, where the armel loader looks for them, and dev/mem.
+// PREFIX as cmake/arm-prefix makes it, with dev/mem mapped here as well.
 struct arm_prefix {
     temp_dir dir;
     std::string mem = dir / "dev/mem";
@@ -58,17 +45,9 @@ struct arm_prefix {
 
     arm_prefix()
     {
-        chmod(dir.path.c_str(), 0755);
-        for (const char* d : {"lib", "lib/arm-linux-gnueabi", "dev"})
-            mkdir((dir / d).c_str(), 0755);
-        symlink(ARM_LIBC_DIR "/ld-linux.so.3", (dir / "lib/ld-linux.so.3").c_str());
-        link_each(ARM_LIBC_DIR, dir / "lib/arm-linux-gnueabi");
-        link_each(ARM_SYSROOT "/lib/arm-linux-gnueabi", dir / "lib/arm-linux-gnueabi");
-        symlink(ARM_SYSROOT "/usr", (dir / "usr").c_str());
-
-        // sparse: only the register block's pages ever take space
-        const int fd = open(mem.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        EXPECT_EQ(fd != -1 && ftruncate(fd, STAND_IN_SIZE) == 0 && fchown(fd, NOBODY, NOBODY) == 0, true);
+        command_output(ARM_PREFIX " " + dir.path + " " ARM_SYSROOT);
+        const int fd = open(mem.c_str(), O_RDWR);
+        EXPECT_NE(fd, -1) << "no stand-in made";
         void* block = mmap(nullptr, 65536, PROT_READ | PROT_WRITE, MAP_SHARED, fd, BLOCK_OFFSET);
         close(fd);
         EXPECT_NE(block, MAP_FAILED);
