@@ -293,10 +293,12 @@ int main(int argc, char** argv)
         double ms;
     };
     const goal goals[] = {{"open 1 MB", 150}, {"one-line scroll", 8}, {"page scroll", 30}};
-    printf("ARM instructions counted under qemu-arm; ms on the ARM920T at %.1f cycles per instruction,\n"
-           "at 200 MHz to open a document and 50 MHz for the rest; PC: this machine, median of 5 runs\n\n",
+    printf("ARM instructions counted under qemu-arm, the mean and the most of one step; ms on the\n"
+           "ARM920T for the most, at %.1f cycles per instruction, at 200 MHz to open a document and\n"
+           "50 MHz for the rest. PC: the same step on this machine, in a fresh process each time,\n"
+           "the median of 5 runs.\n\n",
            CYCLES_PER_INSTRUCTION);
-    printf("%-20s %14s %14s %11s %8s %10s  %s\n", "step", "instructions", "(most)", "device ms", "MHz",
+    printf("%-32s %12s %12s %10s %4s %9s  %s\n", "step", "instructions", "most", "device ms", "MHz",
            "PC ms", "goal");
     for (const std::string& name : order) {
         const auto& n = by_name[name];
@@ -310,7 +312,7 @@ int main(int argc, char** argv)
         for (const goal& g : goals)
             if (name == g.step)
                 verdict = "< " + std::to_string(int(g.ms)) + " ms: " + (ms < g.ms ? "met" : "MISSED");
-        printf("%-20s %14.0f %14llu %11.2f %8d %10.3f  %s\n", name.c_str(), mean,
+        printf("%-32s %12.0f %12llu %10.2f %4d %9.3f  %s\n", name.c_str(), mean,
                static_cast<unsigned long long>(most), ms, mhz, pc.at(name), verdict.c_str());
     }
     return 0;

@@ -1,7 +1,7 @@
 // reader-steps: the reader's steps whose cost on the handheld counts, each
 // run once in a fixed order, for reader-device-cost to measure: opening a
-// 1 MB and a 20 MB text to the first drawn page, a full redraw, one-line and
-// page scrolls, listing a folder. Built with the handheld's own core, it
+// 1 MB and a 20 MB text to the first drawn page, a full redraw (and what
+// goes into one), one-line and page scrolls, listing a folder. Built with the handheld's own core, it
 // runs under qemu-arm, which counts the instructions between two calls of
 // step_mark; built for this machine, it times the same steps.
 //
@@ -82,6 +82,17 @@ int main(int argc, char** argv)
     begin("full redraw");
     draw_view(true);
     end();
+    // What goes into one: the fill of the whole page, and the glyphs as
+    // SDL copies them where the font is not in video memory.
+    SDL_Rect page = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    begin("fill of the page");
+    SDL_FillRect(reader.screen, &page, reader.background_pixel);
+    end();
+    reader.font_surface->flags |= SDL_HWSURFACE;
+    begin("full redraw, SDL's glyph copies");
+    draw_view(true);
+    end();
+    reader.font_surface->flags &= ~Uint32{SDL_HWSURFACE};
     // Steady scrolling, as a held button gives it: each step moves the
     // picture of two flips ago.
     for (int k = 0; k < SCROLLS; k++) {
