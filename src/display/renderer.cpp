@@ -4,9 +4,10 @@
 //
 // A glyph is a copy between two surfaces of one format. With the font in
 // video memory SDL hands it to the handheld's blitter. Otherwise SDL would
-// copy it with the CPU, a library call per row, about 980 ARM instructions
-// for a 6 x 14 glyph; the renderer then copies it itself, clipped exactly
-// as SDL clips, in about a quarter of that.
+// copy it with the CPU, a library call per row: about 980 ARM instructions
+// for a glyph of 6 x 14 pixels. The renderer then copies it itself, clipped
+// exactly as SDL clips, at four instructions a pixel and six a row: about
+// 450.
 #include "display/renderer.h"
 
 #include "display/metrics.h"
@@ -43,15 +44,17 @@ void copy_glyph(const SDL_Rect& glyph, int x, int y)
     h = std::min(h, clip.y + clip.h - y);
     if (w <= 0 || h <= 0)
         return;
-    const uint8_t* from = static_cast<const uint8_t*>(font->pixels) + sy * font->pitch + sx * 2;
-    uint8_t* to = static_cast<uint8_t*>(screen->pixels) + y * screen->pitch + x * 2;
-    for (; h > 0; h--, from += font->pitch, to += screen->pitch) {
+    // the pitches held apart: the stores below could alias them
+    const int from_pitch = font->pitch, to_pitch = screen->pitch;
+    const uint8_t* from = static_cast<const uint8_t*>(font->pixels) + sy * from_pitch + sx * 2;
+    uint8_t* to = static_cast<uint8_t*>(screen->pixels) + y * to_pitch + x * 2;
+    for (; h > 0; h--, from += from_pitch, to += to_pitch) {
         const uint16_t* f = reinterpret_cast<const uint16_t*>(from);
         uint16_t* t = reinterpret_cast<uint16_t*>(to);
-        for (int k = 0; k < w; k++) {
-            t[k] = f[k];
-            // Kept a loop: made a library call per row, it would cost
-            // what SDL's copy costs.
+        // A pixel is a load and a store that step their pointers; the asm
+        // keeps the loop from becoming the library call per row it replaces.
+        for (int k = w; k > 0; k--) {
+            *t++ = *f++;
             asm("" : "+r"(t));
         }
     }
