@@ -266,6 +266,7 @@ TEST_F(Renderer, OwnGlyphCopiesEqualSdlsAtEveryEdge)
 // A strip taller than the screen: its glyphs are cut at the bottom border.
 TEST_F(Renderer, GlyphsTallerThanTheScreenAreCut)
 {
+    reset_reader();
     load_strip(strip_for_widths(std::vector<int>(94, 5)), 250);
     set_text("ab");
     reader.line_table[0] = {0, 2, 0, 0};
