@@ -95,11 +95,23 @@ protected:
         start_video();
         reset_reader();
     }
+    // Only the readers still running: a pid already waited for may be
+    // another process's by now.
     void TearDown() override
     {
-        for (pid_t child : children)
-            if (kill(child, SIGKILL) == 0)
-                waitpid(child, nullptr, 0);
+        for (pid_t child : children) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+    // wait_exit, and the child off the list once it has ended.
+    int ended(pid_t child, std::chrono::milliseconds timeout)
+    {
+        const int status = wait_exit(child, timeout);
+        if (status != -1)
+            std::erase(children, child);
+        return status;
     }
 
     void add_font()
@@ -133,9 +145,9 @@ protected:
         for (auto end = std::chrono::steady_clock::now() + 30s;
              prefix.regs16[0x910 / 2] != 0x6503 && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(wait_exit(child, 0ms), -1) << "still showing its text";
+        EXPECT_EQ(ended(child, 0ms), -1) << "still showing its text";
         kill(child, SIGTERM);
-        EXPECT_EQ(wait_exit(child, 30s), 0);
+        EXPECT_EQ(ended(child, 30s), 0);
         EXPECT_EQ(prefix.regs16[0x910 / 2], 0x6503);
         EXPECT_EQ(prefix.regs32[0x808 / 4], GATE_BEFORE);
         EXPECT_EQ(prefix.regs16[0x106E / 2], INDICATOR_BEFORE);
@@ -187,13 +199,13 @@ TEST_F(Handheld, MissingFontOrDocumentEndsQuietly)
     write_file(folder / "doc.txt", prose());
     pid_t child = start(folder.path, {"doc.txt"}, false);
     ASSERT_NE(child, -1);
-    EXPECT_EQ(wait_exit(child, 60s), 0) << "no font";
+    EXPECT_EQ(ended(child, 60s), 0) << "no font";
     EXPECT_EQ(prefix.regs16[0x910 / 2], 0);
 
     add_font();
     child = start(folder.path, {"missing.txt"}, false);
     ASSERT_NE(child, -1);
-    EXPECT_EQ(wait_exit(child, 60s), 0) << "no document";
+    EXPECT_EQ(ended(child, 60s), 0) << "no document";
     EXPECT_EQ(prefix.regs16[0x910 / 2], 0x4904);
     EXPECT_EQ(prefix.regs32[0x808 / 4], GATE_BEFORE);
     EXPECT_EQ(prefix.regs16[0x106E / 2], INDICATOR_BEFORE);
