@@ -10,7 +10,8 @@
 //   reader-device-cost PREFIX ARM_STEPS PC_STEPS PROGRAM_DIR
 //
 // PREFIX is qemu's -L folder with its stand-in dev/mem (cmake/arm-prefix
-// makes it); the ARM run is nobody's. Any failure is an error, not a figure.
+// makes it); run by root, the ARM run is nobody's. Any failure is an
+// error, not a figure.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -224,8 +225,12 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     if (lstat(mem.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < STAND_IN_SIZE)
         fail("no stand-in " + mem + ": the ARM build is not run");
     const uint32_t mark = symbol_address(steps, "step_mark");
-    const child c = start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "qemu-arm",
-                           "-L", prefix, "-d", "in_asm,exec,nochain", steps, program_dir, work_dir});
+    // root's run is nobody's; anyone else is unprivileged already
+    std::vector<std::string> args = {"qemu-arm", "-L", prefix, "-d", "in_asm,exec,nochain", steps,
+                                     program_dir, work_dir};
+    if (getuid() == 0)
+        args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const child c = start(args);
     std::unordered_map<uint32_t, uint32_t> length;
     std::vector<uint64_t> between;  // instructions from each mark to the next
     uint32_t block = 0;
@@ -312,8 +317,11 @@ int main(int argc, char** argv)
         for (const goal& g : goals)
             if (name == g.step)
                 verdict = "< " + std::to_string(int(g.ms)) + " ms: " + (ms < g.ms ? "met" : "MISSED");
+        const auto timed = pc.find(name);
+        if (timed == pc.end())
+            fail("no time on this machine for " + name);
         printf("%-32s %12.0f %12llu %10.2f %4d %9.3f  %s\n", name.c_str(), mean,
-               static_cast<unsigned long long>(most), ms, mhz, pc.at(name), verdict.c_str());
+               static_cast<unsigned long long>(most), ms, mhz, timed->second, verdict.c_str());
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 // armel SDL and the cross toolchain's C library, and a sparse stand-in for
 // /dev/mem, 3 GiB and 64 KiB long, so the reader maps its register block at
 // the true offset from a plain file. The stand-in is checked before every
-// run, and the reader runs as nobody, who could not open a real /dev/mem.
+// run, and root's test runs the reader as nobody: neither nobody nor any
+// other user without root's rights can open a real /dev/mem.
 //
 // Its first page and its listing are compared, pixel for pixel, with what
 // the PC build shows at scale 1. Scrolling is not tested here: SDL's X11
@@ -121,8 +122,8 @@ protected:
         load_font();
     }
 
-    // The card's binary under qemu-arm, as nobody, on SDL's X11 driver or
-    // headless; -1 when the stand-in is not in place.
+    // The card's binary under qemu-arm, on SDL's X11 driver or headless,
+    // as nobody when the test is root's; -1 when the stand-in is not in place.
     pid_t start(const std::string& start_dir, std::vector<std::string> args, bool window)
     {
         if (!prefix.stand_in_ready()) {
@@ -134,7 +135,7 @@ protected:
         children.push_back(launch(QEMU_ARM, {start_dir, args,
                                              {{"SDL_VIDEODRIVER", window ? "x11" : "dummy"},
                                               {"DISPLAY", window ? display : ""}},
-                                             true}));
+                                             getuid() == 0}));
         return children.back();
     }
 
