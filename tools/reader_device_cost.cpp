@@ -250,10 +250,13 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
             if (!slash)
                 continue;
             const uint32_t pc = uint32_t(strtoul(slash + 1, nullptr, 16));
+            const auto run = length.find(pc);
+            if (run == length.end())
+                fail("qemu ran a block it never listed");
             if (pc == mark)
                 between.push_back(0);
             if (!between.empty())
-                between.back() += length[pc];
+                between.back() += run->second;
         }
     }
     free(line);
