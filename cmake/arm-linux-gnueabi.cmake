@@ -6,8 +6,10 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
-set(CMAKE_C_FLAGS_INIT "-march=armv4t")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv4t")
+# the handheld's ARM920T: ARMv4T, and nothing newer in code of our own
+set(READER_ARM_ARCH armv4t)
+set(CMAKE_C_FLAGS_INIT "-march=${READER_ARM_ARCH}")
+set(CMAKE_CXX_FLAGS_INIT "-march=${READER_ARM_ARCH}")
 
 set(READER_SYSROOT "" CACHE PATH "Debian armel packages unpacked with dpkg -x")
 set(CMAKE_FIND_ROOT_PATH ${READER_SYSROOT} /usr/arm-linux-gnueabi)
@@ -24,5 +26,8 @@ set(READER_ARM_LIBS
 string(REPLACE ";" ":" READER_ARM_LIBPATH "${READER_ARM_LIBS}")
 # cached too, for scripts that run ARM programs themselves (scripts/bench)
 set(READER_ARM_LIBPATH "${READER_ARM_LIBPATH}" CACHE INTERNAL "")
+# found at link time only: an ARM binary carries no folder of this machine,
+# and finds its libraries where the machine that runs it keeps them
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${READER_ARM_LIBPATH}")
+set(CMAKE_SKIP_RPATH ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-arm-run ${READER_ARM_LIBPATH})

@@ -34,7 +34,8 @@ bool quit_requested()
     return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0;
 }
 
+// O_SYNC maps the block uncached: every store reaches the device at once.
 int register_file_open()
 {
-    return open("/dev/mem", O_RDWR);
+    return open("/dev/mem", O_RDWR | O_SYNC);
 }

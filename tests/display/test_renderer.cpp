@@ -1,6 +1,7 @@
 // The page renderer: where glyphs land (justification shares, base widths,
 // the empty glyph), what a scroll moves and what it paints, the border rows,
-// and the page positions of the worked trace.
+// the page positions of the worked trace, and its own glyph copies against
+// SDL's.
 #include "display/renderer.h"
 
 #include "display/layout.h"
@@ -215,6 +216,70 @@ TEST_F(Renderer, ScrollingFromBetweenLinesShowsWhatAFullRedrawShows)
         draw_view(true);
         EXPECT_EQ(scrolled, shown_picture()) << "from " << start;
     }
+}
+
+// The renderer copies glyphs itself unless the font is in video memory,
+// where SDL hands them to the blitter. Marked so, the same surface goes
+// through SDL_UpperBlit: both must clip alike wherever a glyph lands.
+TEST_F(Renderer, OwnGlyphCopiesEqualSdlsAtEveryEdge)
+{
+    const std::string wide(60, '~');  // 60 glyphs of 6 columns: past 320
+    // every pixel its own colour, so that one taken from the wrong place shows
+    SDL_Surface* font = reader.font_surface;
+    for (int y = 1; y < font->h; y++)
+        for (int x = 0; x < font->w; x++)
+            reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(font->pixels) + y * font->pitch)[x] =
+                uint16_t(x * 31 + y * 2113);
+    struct {
+        const char* name;
+        std::string text;
+        uint8_t gaps;
+        uint16_t spare;
+        uint32_t scroll_y;
+    } cases[] = {
+        {"cut at the right edge", wide, 0, 0, 0},
+        {"a pen wrapped far below 0", "a b" + wide, 1, 65000, 0},
+        {"a pen wrapped to cross 0 within a glyph", "a b" + wide, 1, 65425, 0},
+        {"a pen at 32767 and beyond", "a b" + wide, 1, 32760, 0},
+        {"the top line half above the screen", wide, 0, 0, 5},
+        {"the empty glyph at the strip's end", "a\x7f\x7f" "b", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        set_text(c.text + "\n" + c.text + "\n" + c.text);
+        for (uint32_t k = 0; k < 3; k++)
+            reader.line_table[k] = {k * uint32_t(c.text.size() + 1), uint8_t(c.text.size()), c.gaps, c.spare};
+        reader.line_count = 3;
+        reader.scroll_y = c.scroll_y;
+        std::vector<uint16_t> pictures[2];
+        for (int by_sdl = 0; by_sdl < 2; by_sdl++) {
+            reader.font_surface->flags ^= by_sdl ? SDL_HWSURFACE : 0;
+            poison_drawing_row(30);
+            draw_view(true);
+            pictures[by_sdl] = shown_picture();
+            reader.font_surface->flags &= ~Uint32{SDL_HWSURFACE};
+        }
+        EXPECT_FALSE(row_is(pictures[0], 30, POISON)) << c.name;
+        EXPECT_TRUE(pictures[0] == pictures[1]) << c.name;
+    }
+}
+
+// A strip taller than the screen: its glyphs are cut at the bottom border.
+TEST_F(Renderer, GlyphsTallerThanTheScreenAreCut)
+{
+    reset_reader();
+    load_strip(strip_for_widths(std::vector<int>(94, 5)), 250);
+    set_text("ab");
+    reader.line_table[0] = {0, 2, 0, 0};
+    reader.line_count = 1;
+    std::vector<uint16_t> pictures[2];
+    for (int by_sdl = 0; by_sdl < 2; by_sdl++) {
+        reader.font_surface->flags ^= by_sdl ? SDL_HWSURFACE : 0;
+        draw_view(true);
+        pictures[by_sdl] = shown_picture();
+        reader.font_surface->flags &= ~Uint32{SDL_HWSURFACE};
+    }
+    EXPECT_EQ(pictures[0][size_t(238 * 320 + 2)], ink_colour('a', 0));
+    EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Renderer: over any text, from any start, every picture that a run of
-// scroll commands shows equals a full redraw at the same position.
+// scroll commands shows equals a full redraw at the same position, with
+// the glyphs copied by SDL or by the renderer itself.
 #include "display/font.h"
 #include "display/layout.h"
 #include "display/renderer.h"
@@ -72,11 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scroll_by(steps[uint8_t(c) % 4]);
         shown.emplace_back(reader.scroll_y, shown_hash());
     }
+    // Both ways of copying glyphs, SDL's (as with the font in video memory)
+    // and the renderer's own, draw the same picture.
+    const Uint32 own = font->flags & ~Uint32{SDL_HWSURFACE};
     for (auto [position, hash] : shown) {
         reader.scroll_y = position;
-        draw_view(true);
-        if (shown_hash() != hash)
-            abort();
+        for (Uint32 flags : {own, own | SDL_HWSURFACE}) {
+            font->flags = flags;
+            draw_view(true);
+            if (shown_hash() != hash)
+                abort();
+        }
     }
+    font->flags = own;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "documents/browser.h"
 #include "documents/document.h"
 #include "support/process_support.h"
+#include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
@@ -22,119 +23,16 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int SCALE = 2;
-constexpr int WINDOW_W = 320 * SCALE, WINDOW_H = 240 * SCALE;
-
-// One X server for the whole test program.
-std::string display;
-
-struct x_server : ::testing::Environment {
-    pid_t pid = -1;
-    int ready = -1;  // Xvfb writes its display number here once it serves
-
-    void SetUp() override
-    {
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        pid = fork();
-        ASSERT_NE(pid, -1) << "fork";
-        if (pid == 0) {
-            close(ends[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null == -1 || dup2(null, 1) == -1 || dup2(null, 2) == -1)
-                _exit(126);
-            const std::string fd = std::to_string(ends[1]);
-            // -noreset: the server stays up between the readers it serves
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                   "-nolisten", "tcp", "-noreset", nullptr);
-            _exit(127);
-        }
-        close(ends[1]);
-        ready = ends[0];
-        // The number and its newline come in separate writes: read up to the
-        // newline and keep the pipe open, or the server's second write meets
-        // a closed pipe and ends it.
-        std::string number;
-        char c;
-        while (read(ready, &c, 1) == 1 && c != '\n')
-            number += c;
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display = ":" + number;
-    }
-    void TearDown() override
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            close(ready);
-        }
-    }
-};
+constexpr int WINDOW_W = 320 * SCALE;
 
 const auto* registered = ::testing::AddGlobalTestEnvironment(new x_server);
 
-std::string shell(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(("DISPLAY=" + display + " " + command).c_str(), "r");
-    if (!p)
-        harness_fail("popen: " + command);
-    char chunk[65536];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, p)) > 0;)
-        out.append(chunk, got);
-    pclose(p);
-    return out;
-}
-
-// The top-left of the screen in 5-6-5, whatever depth the server has.
-std::vector<uint16_t> screenshot()
-{
-    const std::string ppm = shell("xwd -root -silent | xwdtopnm 2>/dev/null");
-    int width = 0, height = 0, maxval = 0, header = 0;
-    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &header) != 3 ||
-        (maxval != 255 && maxval != 65535) || width < WINDOW_W || height < WINDOW_H)
-        return {};
-    // samples of one byte, or of two with the high byte first
-    const int sample = maxval == 255 ? 1 : 2;
-    if (ppm.size() < size_t(header + 1 + width * height * 3 * sample))
-        return {};
-    const auto* rgb = reinterpret_cast<const uint8_t*>(ppm.data()) + header + 1;
-    std::vector<uint16_t> picture(size_t(WINDOW_W * WINDOW_H));
-    for (int y = 0; y < WINDOW_H; y++)
-        for (int x = 0; x < WINDOW_W; x++) {
-            const uint8_t* p = rgb + (y * width + x) * 3 * sample;
-            picture[size_t(y * WINDOW_W + x)] =
-                uint16_t((p[0] >> 3) << 11 | (p[sample] >> 2) << 5 | p[2 * sample] >> 3);
-        }
-    return picture;
-}
-
 // What the test process itself shows, enlarged as the window does.
-std::vector<uint16_t> expected_window()
-{
-    const auto page = shown_picture();
-    std::vector<uint16_t> window(size_t(WINDOW_W * WINDOW_H));
-    for (int y = 0; y < WINDOW_H; y++)
-        for (int x = 0; x < WINDOW_W; x++)
-            window[size_t(y * WINDOW_W + x)] = page[size_t(y / SCALE * 320 + x / SCALE)];
-    return window;
-}
+std::vector<uint16_t> expected_window() { return enlarged(shown_picture(), SCALE); }
 
-// Waits until the window shows picture; how many pixels differ at the end.
 size_t differences_after_waiting(const std::vector<uint16_t>& picture)
 {
-    size_t differ = picture.size();
-    for (auto end = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < end;) {
-        const auto shot = screenshot();
-        if (shot.size() == picture.size()) {
-            differ = 0;
-            for (size_t k = 0; k < shot.size(); k++)
-                differ += shot[k] != picture[k];
-            if (differ == 0)
-                return 0;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return differ;
+    return ::differences_after_waiting(picture, WINDOW_W);
 }
 
 // Real key presses (XTEST). With no window manager the keyboard follows the
@@ -142,7 +40,7 @@ size_t differences_after_waiting(const std::vector<uint16_t>& picture)
 // window instead loses them after an earlier reader's window has gone.
 void press(const std::string& keys)
 {
-    shell("xdotool mousemove 100 100 key --delay 30 " + keys);
+    x_shell("xdotool mousemove 100 100 key --delay 30 " + keys);
 }
 
 class Window : public ::testing::Test {
@@ -203,7 +101,7 @@ std::string prose()
 // The caption of the reader's window.
 std::string caption()
 {
-    std::string name = shell("xdotool search --name '^reader: ' getwindowname");
+    std::string name = x_shell("xdotool search --name '^reader: ' getwindowname");
     while (!name.empty() && name.back() == '\n')
         name.pop_back();
     return name;

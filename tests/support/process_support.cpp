@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
-#include <grp.h>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -45,7 +45,8 @@ pid_t launch(const std::string& binary, const launch_options& o)
         const int null = open("/dev/null", O_RDWR);
         if (null == -1 || dup2(null, 1) == -1 || dup2(null, 2) == -1)
             _exit(93);
-        // nobody keeps none of root's groups: supplementary ones first
+        // the groups first, then the group, then the user: each step needs
+        // the rights the next one gives up
         if (o.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(91);
         std::vector<char*> argv = {const_cast<char*>((o.argv0.empty() ? binary : o.argv0).c_str())};
@@ -89,6 +90,19 @@ int run_to_end(const std::string& binary, const launch_options& o)
         waitpid(child, nullptr, 0);
     }
     return status;
+}
+
+std::string command_output(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        harness_fail("popen: " + command);
+    char chunk[65536];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, p)) > 0;)
+        out.append(chunk, got);
+    pclose(p);
+    return out;
 }
 
 register_file::register_file(const std::string& p) : path(p)

@@ -21,7 +21,7 @@ struct launch_options {
     std::string start_dir;
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> env;  // set, or unset when empty
-    bool as_nobody;     // drop root: root reads every directory
+    bool as_nobody;          // drop root: root reads every directory and opens /dev/mem
     std::string argv0 = {};  // argv[0] when not the binary's path
 };
 
@@ -33,6 +33,9 @@ int wait_exit(pid_t child, std::chrono::milliseconds timeout = std::chrono::seco
 
 // Starts, waits, and kills the child if it outlives the timeout.
 int run_to_end(const std::string& binary, const launch_options& o);
+
+// What a shell command writes to its standard output.
+std::string command_output(const std::string& command);
 
 // A 64 KiB register file, mapped for the test to look at.
 struct register_file {

@@ -1,0 +1,330 @@
+// reader-device-cost: what the reader's steps cost on the handheld. It runs
+// the ARM build of reader-steps (the handheld's own core) under qemu-arm,
+// which logs each block of code it translates and each time a block runs;
+// the instructions between two calls of step_mark are a step's count, in
+// the reader, SDL and the C library alike. Counts become milliseconds on
+// the ARM920T at an assumed number of cycles per instruction, at 200 MHz for
+// opening a document, 50 MHz for the rest; beside them, the same steps
+// timed on this machine.
+//
+//   reader-device-cost PREFIX ARM_STEPS PC_STEPS PROGRAM_DIR
+//
+// PREFIX is qemu's -L folder with its stand-in dev/mem (cmake/arm-prefix
+// makes it); run by root, the ARM run is nobody's. Any failure is an
+// error, not a figure.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The ARM920T from its 16 KB caches: most instructions take one cycle, a
+// load used at once two, a taken branch three (there is no predictor), and
+// the fills and moves of a 150 KB screen wait on memory. Two cycles per
+// instruction is the figure assumed for the whole.
+constexpr double CYCLES_PER_INSTRUCTION = 2.0;
+constexpr off_t STAND_IN_SIZE = off_t{0xC0000000} + 65536;
+
+[[noreturn]] void fail(const std::string& message)
+{
+    fprintf(stderr, "reader-device-cost: %s\n", message.c_str());
+    exit(1);
+}
+
+// --- The texts and the folder the steps use ------------------------------
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void write_all(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    if (!(out << bytes))
+        fail("cannot write " + path);
+}
+
+// This system's licence texts joined into paragraphs, as a book's are,
+// repeated up to size.
+std::string prose(size_t size)
+{
+    std::string one;
+    for (const auto& e : std::filesystem::directory_iterator("/usr/share/common-licenses"))
+        if (e.is_regular_file())
+            one += read_all(e.path());
+    if (one.empty())
+        fail("no texts in /usr/share/common-licenses");
+    for (size_t k = 1; k + 1 < one.size(); k++)
+        if (one[k] == '\n' && one[k - 1] != '\n' && one[k + 1] != '\n')
+            one[k] = ' ';
+    std::string all;
+    while (all.size() < size)
+        all += one;
+    all.resize(size);
+    return all;
+}
+
+// 1mb.txt, 20mb.txt and listing/: 100 folders and 900 .txt files.
+std::string make_work_dir()
+{
+    char name[] = "/tmp/reader-device-cost-XXXXXX";
+    if (!mkdtemp(name))
+        fail("no temporary folder");
+    const std::string dir = name;
+    chmod(dir.c_str(), 0755);  // nobody reads it
+    write_all(dir + "/1mb.txt", prose(1 << 20));
+    write_all(dir + "/20mb.txt", prose(20 << 20));
+    const std::string listing = dir + "/listing";
+    mkdir(listing.c_str(), 0755);
+    for (int k = 0; k < 100; k++)
+        mkdir((listing + "/shelf" + std::to_string(k)).c_str(), 0755);
+    for (int k = 0; k < 900; k++)
+        write_all(listing + "/book" + std::to_string(k) + ".txt", "");
+    return dir;
+}
+
+// --- Running a program ---------------------------------------------------
+
+struct child {
+    pid_t pid;
+    FILE* out;  // its standard output
+    FILE* err;  // its standard error
+};
+
+child start(std::vector<std::string> args)
+{
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        fail("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        fail("cannot run " + args[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    return {pid, fdopen(out[0], "r"), fdopen(err[0], "r")};
+}
+
+std::string rest_of(FILE* f)
+{
+    std::string all;
+    char chunk[4096];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, f)) > 0;)
+        all.append(chunk, got);
+    fclose(f);
+    return all;
+}
+
+void finish(const child& c, const std::string& what)
+{
+    int status;
+    while (waitpid(c.pid, &status, 0) == -1 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(what + " failed");
+}
+
+// The step names reader-steps printed, in order, with their times.
+std::vector<std::pair<std::string, double>> steps_printed(const std::string& out)
+{
+    std::vector<std::pair<std::string, double>> steps;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            fail("reader-steps printed \"" + line + "\"");
+        steps.emplace_back(line.substr(0, tab), std::stod(line.substr(tab + 1)));
+    }
+    if (steps.empty())
+        fail("reader-steps printed no step");
+    return steps;
+}
+
+// --- The two measurements ------------------------------------------------
+
+// Each step's time on this machine: the median of five runs.
+std::map<std::string, double> pc_ms(const std::string& steps, const std::string& program_dir,
+                                    const std::string& work_dir)
+{
+    std::map<std::string, std::vector<double>> runs;
+    for (int run = 0; run < 5; run++) {
+        const child c = start({steps, program_dir, work_dir});
+        const std::string out = rest_of(c.out);
+        rest_of(c.err);
+        finish(c, "reader-steps on this machine");
+        std::map<std::string, std::pair<double, int>> sums;
+        for (const auto& [name, ns] : steps_printed(out))
+            sums[name].first += ns, sums[name].second++;
+        for (const auto& [name, sum] : sums)
+            runs[name].push_back(sum.first / sum.second / 1e6);
+    }
+    std::map<std::string, double> median;
+    for (auto& [name, ms] : runs) {
+        std::sort(ms.begin(), ms.end());
+        median[name] = ms[ms.size() / 2];
+    }
+    return median;
+}
+
+uint32_t symbol_address(const std::string& binary, const std::string& symbol)
+{
+    const child c = start({"arm-linux-gnueabi-nm", binary});
+    std::istringstream in(rest_of(c.out));
+    rest_of(c.err);
+    finish(c, "nm");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name && name == symbol)
+            return uint32_t(strtoul(address.c_str(), nullptr, 16));
+    }
+    fail("no " + symbol + " in " + binary);
+}
+
+// The instructions of each step under qemu-arm: "IN:" opens a translated
+// block, "0x<address>:" is one of its instructions, "Trace ... [.../
+// <address>/..." one run of the block that starts there.
+std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& prefix, const std::string& steps,
+                                                         const std::string& program_dir,
+                                                         const std::string& work_dir)
+{
+    struct stat st;
+    const std::string mem = prefix + "/dev/mem";
+    if (lstat(mem.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < STAND_IN_SIZE)
+        fail("no stand-in " + mem + ": the ARM build is not run");
+    const uint32_t mark = symbol_address(steps, "step_mark");
+    // root's run is nobody's; anyone else is unprivileged already
+    std::vector<std::string> args = {"qemu-arm", "-L", prefix, "-d", "in_asm,exec,nochain", steps,
+                                     program_dir, work_dir};
+    if (getuid() == 0)
+        args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const child c = start(args);
+    std::unordered_map<uint32_t, uint32_t> length;
+    std::vector<uint64_t> between;  // instructions from each mark to the next
+    uint32_t block = 0;
+    bool opened = false;
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, c.err) > 0) {
+        if (!strncmp(line, "IN:", 3)) {
+            opened = false;
+        } else if (!strncmp(line, "0x", 2)) {
+            const uint32_t address = uint32_t(strtoul(line + 2, nullptr, 16));
+            if (!opened)
+                block = address, length[block] = 0, opened = true;
+            length[block]++;
+        } else if (!strncmp(line, "Trace", 5)) {
+            const char* slash = strchr(line, '/');
+            if (!slash)
+                continue;
+            const uint32_t pc = uint32_t(strtoul(slash + 1, nullptr, 16));
+            const auto run = length.find(pc);
+            if (run == length.end())
+                fail("qemu ran a block it never listed");
+            if (pc == mark)
+                between.push_back(0);
+            if (!between.empty())
+                between.back() += run->second;
+        }
+    }
+    free(line);
+    fclose(c.err);
+    const std::string out = rest_of(c.out);
+    finish(c, "reader-steps under qemu-arm");
+    const auto printed = steps_printed(out);
+    // marks come in pairs, a step between the two of each
+    if (between.size() != 2 * printed.size())
+        fail("qemu's log holds " + std::to_string(between.size()) + " marks for " +
+             std::to_string(printed.size()) + " steps");
+    std::vector<std::pair<std::string, uint64_t>> counts;
+    for (size_t k = 0; k < printed.size(); k++)
+        counts.emplace_back(printed[k].first, between[2 * k]);
+    return counts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        fprintf(stderr, "usage: reader-device-cost PREFIX ARM_STEPS PC_STEPS PROGRAM_DIR\n");
+        return 1;
+    }
+    const std::string prefix = argv[1], arm_steps = argv[2], pc_steps = argv[3], program_dir = argv[4];
+    const std::string work_dir = make_work_dir();
+    const auto pc = pc_ms(pc_steps, program_dir, work_dir);
+    const auto counts = arm_counts(prefix, arm_steps, program_dir, work_dir);
+    std::filesystem::remove_all(work_dir);
+
+    // Steps that come several times: their mean and the most any one took.
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<uint64_t>> by_name;
+    for (const auto& [name, n] : counts) {
+        if (by_name[name].empty())
+            order.push_back(name);
+        by_name[name].push_back(n);
+    }
+    struct goal {
+        const char* step;
+        double ms;
+    };
+    const goal goals[] = {{"open 1 MB", 150}, {"one-line scroll", 8}, {"page scroll", 30}};
+    printf("ARM instructions counted under qemu-arm, the mean and the most of one step; ms on the\n"
+           "ARM920T for the most, at %.1f cycles per instruction, at 200 MHz to open a document and\n"
+           "50 MHz for the rest. PC: the same step on this machine, in a fresh process each time,\n"
+           "the median of 5 runs.\n\n",
+           CYCLES_PER_INSTRUCTION);
+    printf("%-32s %12s %12s %10s %4s %9s  %s\n", "step", "instructions", "most", "device ms", "MHz",
+           "PC ms", "goal");
+    for (const std::string& name : order) {
+        const auto& n = by_name[name];
+        uint64_t sum = 0, most = 0;
+        for (uint64_t x : n)
+            sum += x, most = std::max(most, x);
+        const double mean = double(sum) / double(n.size());
+        const int mhz = name.rfind("open", 0) == 0 ? 200 : 50;
+        const double ms = double(most) * CYCLES_PER_INSTRUCTION / (mhz * 1e3);
+        std::string verdict;
+        for (const goal& g : goals)
+            if (name == g.step)
+                verdict = "< " + std::to_string(int(g.ms)) + " ms: " + (ms < g.ms ? "met" : "MISSED");
+        const auto timed = pc.find(name);
+        if (timed == pc.end())
+            fail("no time on this machine for " + name);
+        printf("%-32s %12.0f %12llu %10.2f %4d %9.3f  %s\n", name.c_str(), mean,
+               static_cast<unsigned long long>(most), ms, mhz, timed->second, verdict.c_str());
+    }
+    return 0;
+}
