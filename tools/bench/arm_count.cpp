@@ -33,30 +33,22 @@ std::string arm_symbol_range(const std::string& binary, const std::string& funct
     return range;
 }
 
-int64_t arm_instructions(const std::vector<std::string>& program, const std::string& range,
-                         const std::string& libs)
+std::vector<std::string> arm_block_log_options()
 {
-    std::vector<std::string> args = {"qemu-arm", "-L", "/usr/arm-linux-gnueabi", "-E",
-                                     "LD_LIBRARY_PATH=" + libs, "-d", "in_asm,exec,nochain"};
-    if (!range.empty())
-        args.insert(args.end(), {"-dfilter", range});
-    args.insert(args.end(), {"-D", "/dev/stderr"});
-    args.insert(args.end(), program.begin(), program.end());
-    int log;
-    const int child = spawn_logging(args, &log);
-    if (child == -1)
-        return -1;
+    return {"-d", "in_asm,exec,nochain", "-D", "/dev/stderr"};
+}
+
+bool read_block_runs(FILE* log, const std::function<void(uint32_t, uint32_t)>& ran)
+{
     // "IN:" opens a translated block, "0x<address>:" is one of its
     // instructions, "Trace ... [..../<address>/..." is one run of the block
     // that starts there.
     std::unordered_map<uint32_t, uint32_t> length;
     uint32_t block = 0;
-    bool opened = false;
-    int64_t executed = 0;
-    FILE* in = fdopen(log, "r");
+    bool opened = false, whole = true;
     char* line = nullptr;
     size_t capacity = 0;
-    while (in && getline(&line, &capacity, in) > 0) {
+    while (getline(&line, &capacity, log) > 0) {
         if (!strncmp(line, "IN:", 3)) {
             opened = false;
         } else if (!strncmp(line, "0x", 2)) {
@@ -66,14 +58,40 @@ int64_t arm_instructions(const std::vector<std::string>& program, const std::str
             length[block]++;
         } else if (!strncmp(line, "Trace", 5)) {
             const char* slash = strchr(line, '/');
-            if (slash)
-                executed += length[uint32_t(strtoul(slash + 1, nullptr, 16))];
+            if (!slash)
+                continue;
+            const uint32_t address = uint32_t(strtoul(slash + 1, nullptr, 16));
+            const auto run = length.find(address);
+            if (run == length.end())
+                whole = false;
+            else
+                ran(address, run->second);
         }
     }
     free(line);
+    return whole;
+}
+
+int64_t arm_instructions(const std::vector<std::string>& program, const std::string& range,
+                         const std::string& libs)
+{
+    std::vector<std::string> args = {"qemu-arm", "-L", "/usr/arm-linux-gnueabi", "-E",
+                                     "LD_LIBRARY_PATH=" + libs};
+    for (const std::string& option : arm_block_log_options())
+        args.push_back(option);
+    if (!range.empty())
+        args.insert(args.end(), {"-dfilter", range});
+    args.insert(args.end(), program.begin(), program.end());
+    int log;
+    const int child = spawn_with_pipes(args, nullptr, &log);
+    if (child == -1)
+        return -1;
+    FILE* in = fdopen(log, "r");
+    int64_t executed = 0;
+    const bool whole = in && read_block_runs(in, [&](uint32_t, uint32_t n) { executed += n; });
     if (in)
         fclose(in);
     else
         close(log);
-    return exited_cleanly(child) ? executed : -1;
+    return exited_cleanly(child) && whole ? executed : -1;
 }

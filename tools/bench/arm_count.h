@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,17 @@
 // "break_lines()") in an ARM binary linked at a fixed address, or "".
 std::string arm_symbol_range(const std::string& binary, const std::string& function);
 
+// qemu's arguments that log the blocks it translates and runs, to stderr.
+std::vector<std::string> arm_block_log_options();
+
+// Reads a log of arm_block_log_options to its end, calling ran(address,
+// instructions) for each block run. False when a block ran that the log
+// never listed: the count would then be short.
+bool read_block_runs(FILE* log, const std::function<void(uint32_t, uint32_t)>& ran);
+
 // The instructions that program (an ARM binary and its arguments) runs
 // inside range, or everywhere when range is empty; libs are the library
-// folders for its loader. -1 when qemu did not start or the program did
-// not end with status 0.
+// folders for its loader. -1 when qemu did not start, the log was not
+// whole, or the program did not end with status 0.
 int64_t arm_instructions(const std::vector<std::string>& program, const std::string& range,
                          const std::string& libs);

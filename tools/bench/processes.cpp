@@ -50,22 +50,36 @@ bool run_quietly(const std::vector<std::string>& args, const std::string& out)
     return exited_cleanly(spawn(args, &actions));
 }
 
-int spawn_logging(const std::vector<std::string>& args, int* log)
+int spawn_with_pipes(const std::vector<std::string>& args, int* out, int* err)
 {
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
+    int ends[2][2] = {{-1, -1}, {-1, -1}};
+    int* const wanted[2] = {out, err};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    for (int k = 0; k < 2; k++) {
+        if (!wanted[k]) {
+            posix_spawn_file_actions_addopen(&actions, 1 + k, "/dev/null", O_WRONLY, 0);
+        } else if (pipe(ends[k]) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, ends[k][1], 1 + k);
+            posix_spawn_file_actions_addclose(&actions, ends[k][0]);
+            posix_spawn_file_actions_addclose(&actions, ends[k][1]);
+        } else {
+            posix_spawn_file_actions_destroy(&actions);
+            if (k == 1 && out)
+                close(ends[0][0]), close(ends[0][1]);
+            return -1;
+        }
+    }
     const int child = spawn(args, &actions);
-    close(ends[1]);
-    if (child == -1)
-        close(ends[0]);
-    else
-        *log = ends[0];
+    for (int k = 0; k < 2; k++) {
+        if (!wanted[k])
+            continue;
+        close(ends[k][1]);
+        if (child == -1)
+            close(ends[k][0]);
+        else
+            *wanted[k] = ends[k][0];
+    }
     return child;
 }
 

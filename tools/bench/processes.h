@@ -10,9 +10,10 @@
 // /dev/null; true when it exited with status 0.
 bool run_quietly(const std::vector<std::string>& args, const std::string& out = "/dev/null");
 
-// Starts args[0] with stdout to /dev/null and stderr into a pipe: the pid,
-// and the pipe's read end in *log; -1 when it could not be started.
-int spawn_logging(const std::vector<std::string>& args, int* log);
+// Starts args[0] (found in PATH) with its stdout and stderr into pipes
+// whose read ends go to *out and *err, or to /dev/null where these are
+// null: the pid, or -1 when it could not be started.
+int spawn_with_pipes(const std::vector<std::string>& args, int* out, int* err);
 
 // True when the child pid exited with status 0; reaps it.
 bool exited_cleanly(int pid);

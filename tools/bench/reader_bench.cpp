@@ -42,9 +42,10 @@
 
 // --- What the renderer asks of SDL, counted ------------------------------
 // The benchmark binary's own definitions come first for the reader's calls;
-// they count and hand on to SDL's.
+// they count and hand on to SDL's. (Glyphs are not counted: on a PC the
+// renderer copies them itself.)
 namespace {
-uint64_t glyph_copies, pixels_copied, pixels_filled;
+uint64_t pixels_copied, pixels_filled;
 }
 
 extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
@@ -52,9 +53,7 @@ extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* d
     using blit = int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
     static const blit real = reinterpret_cast<blit>(dlsym(RTLD_NEXT, "SDL_UpperBlit"));
     const int result = real(src, srcrect, dst, dstrect);
-    if (src == reader.font_surface)
-        glyph_copies++;
-    else if (dstrect)
+    if (src != reader.font_surface && dstrect)
         pixels_copied += uint64_t(dstrect->w) * dstrect->h;
     return result;
 }
@@ -286,7 +285,6 @@ void BM_peak_memory(benchmark::State& state)
 void count_drawing(benchmark::State& state)
 {
     const double n = double(state.iterations());
-    state.counters["glyphs"] = double(glyph_copies) / n;
     state.counters["px_filled"] = double(pixels_filled) / n;
     state.counters["px_moved"] = double(pixels_copied) / n;
 }
@@ -296,7 +294,7 @@ void prepare_drawing()
     set_text(texts[0].bytes);
     reader.scroll_y = 0;
     layout_text();
-    glyph_copies = pixels_copied = pixels_filled = 0;
+    pixels_copied = pixels_filled = 0;
 }
 
 void BM_draw_full(benchmark::State& state)

@@ -12,27 +12,23 @@
 // PREFIX is qemu's -L folder with its stand-in dev/mem (cmake/arm-prefix
 // makes it); run by root, the ARM run is nobody's. Any failure is an
 // error, not a figure.
+#include "bench/arm_count.h"
+#include "bench/processes.h"
+#include "bench/texts.h"
+#include "support/harness.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <map>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -51,41 +47,6 @@ constexpr off_t STAND_IN_SIZE = off_t{0xC0000000} + 65536;
 
 // --- The texts and the folder the steps use ------------------------------
 
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void write_all(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    if (!(out << bytes))
-        fail("cannot write " + path);
-}
-
-// This system's licence texts joined into paragraphs, as a book's are,
-// repeated up to size.
-std::string prose(size_t size)
-{
-    std::string one;
-    for (const auto& e : std::filesystem::directory_iterator("/usr/share/common-licenses"))
-        if (e.is_regular_file())
-            one += read_all(e.path());
-    if (one.empty())
-        fail("no texts in /usr/share/common-licenses");
-    for (size_t k = 1; k + 1 < one.size(); k++)
-        if (one[k] == '\n' && one[k - 1] != '\n' && one[k + 1] != '\n')
-            one[k] = ' ';
-    std::string all;
-    while (all.size() < size)
-        all += one;
-    all.resize(size);
-    return all;
-}
-
 // 1mb.txt, 20mb.txt and listing/: 100 folders and 900 .txt files.
 std::string make_work_dir()
 {
@@ -94,66 +55,42 @@ std::string make_work_dir()
         fail("no temporary folder");
     const std::string dir = name;
     chmod(dir.c_str(), 0755);  // nobody reads it
-    write_all(dir + "/1mb.txt", prose(1 << 20));
-    write_all(dir + "/20mb.txt", prose(20 << 20));
+    write_file(dir + "/1mb.txt", prose(1 << 20));
+    write_file(dir + "/20mb.txt", prose(20 << 20));
     const std::string listing = dir + "/listing";
     mkdir(listing.c_str(), 0755);
     for (int k = 0; k < 100; k++)
         mkdir((listing + "/shelf" + std::to_string(k)).c_str(), 0755);
     for (int k = 0; k < 900; k++)
-        write_all(listing + "/book" + std::to_string(k) + ".txt", "");
+        write_file(listing + "/book" + std::to_string(k) + ".txt", "");
     return dir;
 }
 
 // --- Running a program ---------------------------------------------------
 
-struct child {
-    pid_t pid;
-    FILE* out;  // its standard output
-    FILE* err;  // its standard error
-};
-
-child start(std::vector<std::string> args)
+// What the program prints on stdout; its stderr goes to log, or nowhere.
+std::string output_of(const std::vector<std::string>& args, const std::string& what,
+                      const std::function<void(FILE*)>& log = nullptr)
 {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
-        fail("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {out[0], out[1], err[0], err[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    int out, err;
+    const int child = spawn_with_pipes(args, &out, log ? &err : nullptr);
+    if (child == -1)
         fail("cannot run " + args[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    return {pid, fdopen(out[0], "r"), fdopen(err[0], "r")};
-}
-
-std::string rest_of(FILE* f)
-{
+    if (log) {
+        FILE* in = fdopen(err, "r");
+        if (!in)
+            fail("cannot read the log of " + what);
+        log(in);
+        fclose(in);
+    }
     std::string all;
     char chunk[4096];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, f)) > 0;)
-        all.append(chunk, got);
-    fclose(f);
-    return all;
-}
-
-void finish(const child& c, const std::string& what)
-{
-    int status;
-    while (waitpid(c.pid, &status, 0) == -1 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    for (ssize_t got; (got = read(out, chunk, sizeof chunk)) > 0;)
+        all.append(chunk, size_t(got));
+    close(out);
+    if (!exited_cleanly(child))
         fail(what + " failed");
+    return all;
 }
 
 // The step names reader-steps printed, in order, with their times.
@@ -180,10 +117,7 @@ std::map<std::string, double> pc_ms(const std::string& steps, const std::string&
 {
     std::map<std::string, std::vector<double>> runs;
     for (int run = 0; run < 5; run++) {
-        const child c = start({steps, program_dir, work_dir});
-        const std::string out = rest_of(c.out);
-        rest_of(c.err);
-        finish(c, "reader-steps on this machine");
+        const std::string out = output_of({steps, program_dir, work_dir}, "reader-steps on this machine");
         std::map<std::string, std::pair<double, int>> sums;
         for (const auto& [name, ns] : steps_printed(out))
             sums[name].first += ns, sums[name].second++;
@@ -198,24 +132,8 @@ std::map<std::string, double> pc_ms(const std::string& steps, const std::string&
     return median;
 }
 
-uint32_t symbol_address(const std::string& binary, const std::string& symbol)
-{
-    const child c = start({"arm-linux-gnueabi-nm", binary});
-    std::istringstream in(rest_of(c.out));
-    rest_of(c.err);
-    finish(c, "nm");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        if (fields >> address >> type >> name && name == symbol)
-            return uint32_t(strtoul(address.c_str(), nullptr, 16));
-    }
-    fail("no " + symbol + " in " + binary);
-}
-
-// The instructions of each step under qemu-arm: "IN:" opens a translated
-// block, "0x<address>:" is one of its instructions, "Trace ... [.../
-// <address>/..." one run of the block that starts there.
+// The instructions of each step under qemu-arm: from each call of
+// step_mark to the next.
 std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& prefix, const std::string& steps,
                                                          const std::string& program_dir,
                                                          const std::string& work_dir)
@@ -224,45 +142,29 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     const std::string mem = prefix + "/dev/mem";
     if (lstat(mem.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < STAND_IN_SIZE)
         fail("no stand-in " + mem + ": the ARM build is not run");
-    const uint32_t mark = symbol_address(steps, "step_mark");
+    const std::string range = arm_symbol_range(steps, "step_mark");
+    if (range.empty())
+        fail("no step_mark in " + steps);
+    const uint32_t mark = uint32_t(strtoul(range.c_str(), nullptr, 16));
     // root's run is nobody's; anyone else is unprivileged already
-    std::vector<std::string> args = {"qemu-arm", "-L", prefix, "-d", "in_asm,exec,nochain", steps,
-                                     program_dir, work_dir};
+    std::vector<std::string> args = {"qemu-arm", "-L", prefix};
+    for (const std::string& option : arm_block_log_options())
+        args.push_back(option);
+    args.insert(args.end(), {steps, program_dir, work_dir});
     if (getuid() == 0)
         args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    const child c = start(args);
-    std::unordered_map<uint32_t, uint32_t> length;
     std::vector<uint64_t> between;  // instructions from each mark to the next
-    uint32_t block = 0;
-    bool opened = false;
-    char* line = nullptr;
-    size_t capacity = 0;
-    while (getline(&line, &capacity, c.err) > 0) {
-        if (!strncmp(line, "IN:", 3)) {
-            opened = false;
-        } else if (!strncmp(line, "0x", 2)) {
-            const uint32_t address = uint32_t(strtoul(line + 2, nullptr, 16));
-            if (!opened)
-                block = address, length[block] = 0, opened = true;
-            length[block]++;
-        } else if (!strncmp(line, "Trace", 5)) {
-            const char* slash = strchr(line, '/');
-            if (!slash)
-                continue;
-            const uint32_t pc = uint32_t(strtoul(slash + 1, nullptr, 16));
-            const auto run = length.find(pc);
-            if (run == length.end())
-                fail("qemu ran a block it never listed");
-            if (pc == mark)
+    bool whole = false;
+    const std::string out = output_of(args, "reader-steps under qemu-arm", [&](FILE* log) {
+        whole = read_block_runs(log, [&](uint32_t address, uint32_t instructions) {
+            if (address == mark)
                 between.push_back(0);
             if (!between.empty())
-                between.back() += run->second;
-        }
-    }
-    free(line);
-    fclose(c.err);
-    const std::string out = rest_of(c.out);
-    finish(c, "reader-steps under qemu-arm");
+                between.back() += instructions;
+        });
+    });
+    if (!whole)
+        fail("qemu ran a block it never listed");
     const auto printed = steps_printed(out);
     // marks come in pairs, a step between the two of each
     if (between.size() != 2 * printed.size())
