@@ -95,8 +95,12 @@ bool usable(const SDL_Surface* image)
 extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
                                              Uint32 r, Uint32 g, Uint32 b, Uint32 a)
 {
+    // looked up on the first call, without a guarded static: the handheld
+    // build has no C++ run-time to guard one, nor a second thread
     using create = SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32);
-    static const create sdl = reinterpret_cast<create>(dlsym(RTLD_NEXT, "SDL_CreateRGBSurface"));
+    static create sdl;
+    if (!sdl)
+        sdl = reinterpret_cast<create>(dlsym(RTLD_NEXT, "SDL_CreateRGBSurface"));
     if (file.decoding && (width > FONT_WIDTH_MAX || height > FONT_HEIGHT_MAX))
         exit(0);
     return sdl(flags, width, height, depth, r, g, b, a);
