@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr size_t WRITE_PIECE = 1 << 20;
-
 struct options {
     const char* table_name = "cp1252";
     char_table table = char_table::cp1252;
@@ -94,7 +92,6 @@ options parse(int argc, char** argv)
 struct output {
     int fd = 1;
     std::string target, temporary;  // empty for standard output
-    std::string pending;
 };
 
 output open_output(const std::string& target)
@@ -112,10 +109,12 @@ output open_output(const std::string& target)
     return out;
 }
 
-void flush(output& out)
+// Writes bytes at once: the pieces the unwrapping hands on are written
+// while they are still in the cache.
+void put(output& out, std::string_view bytes)
 {
-    for (size_t done = 0; done < out.pending.size();) {
-        const ssize_t wrote = write(out.fd, out.pending.data() + done, out.pending.size() - done);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = write(out.fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
@@ -123,12 +122,10 @@ void flush(output& out)
                  strerror(errno));
         done += size_t(wrote);
     }
-    out.pending.clear();
 }
 
 void close_output(output& out)
 {
-    flush(out);
     if (out.temporary.empty())
         return;
     if (close(out.fd) != 0)
@@ -152,17 +149,16 @@ void convert(const std::string& input, const options& o, encoder& e, output& out
     decode_input(bytes.bytes, input, o.encoding, text);
     const book_text book = o.keep_licence ? book_text{"", text.utf8} : cut_boilerplate(text.utf8);
     if (!book.title_lines.empty()) {
-        encode(e, book.title_lines, out.pending);
-        out.pending += '\n';
+        std::string title;
+        encode(e, book.title_lines, title);
+        put(out, title + '\n');
     }
     const unwrap_mode mode = o.keep_lines       ? unwrap_mode::keep
                              : text.marked_up ? unwrap_mode::paragraphs
                                               : unwrap_mode::judge;
-    unwrap(book.body, mode, [&](std::string& utf8) {
-        encode(e, utf8, out.pending);
-        utf8.clear();
-        if (out.pending.size() >= WRITE_PIECE)
-            flush(out);
+    unwrap(book.body, mode, e, [&](std::string& piece) {
+        put(out, piece);
+        piece.clear();
     });
 }
 

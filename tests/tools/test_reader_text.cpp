@@ -1,14 +1,14 @@
 // reader-text, run as the user runs it: tables of input and expected output
 // for the unwrapping, each way of decoding, the forms of characters a table
 // lacks, the cut of a Project Gutenberg frame, the names of -d; every error
-// with status 1 and no file; an EPUB made here with libzip; and a prepared
+// with status 1 and no file; an EPUB made here with minizip; and a prepared
 // book laid out by the reader's own break_lines with the bundled font.
 #include "display/font.h"
 #include "display/layout.h"
 #include "support/tool_support.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
+#include <minizip/zip.h>
 
 #include <filesystem>
 #include <sstream>
@@ -318,47 +318,84 @@ TEST(ReaderText, CutsAProjectGutenbergFrame)
     EXPECT_EQ(prepared(cases[1].in, {"-k"}), cases[1].in);
 }
 
+// A zip of the members in order: the mimetype stored, as EPUBs have it,
+// the rest deflated, or every one stored.
+void write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
+               bool stored = false)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr) << path;
+    for (const auto& [name, bytes] : members) {
+        const int method = stored || name == "mimetype" ? 0 : Z_DEFLATED;
+        EXPECT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, method,
+                                      Z_DEFAULT_COMPRESSION),
+                  ZIP_OK)
+            << name;
+        EXPECT_EQ(zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())), ZIP_OK) << name;
+        EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK) << name;
+    }
+    EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK) << path;
+}
+
+const char* const XHTML_HEAD = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                               "<head><title>Not shown</title><style>p { color: red }</style></head><body>";
+
 // A small EPUB: the package in a folder, the manifest in another order than
 // the spine, a navigation document and a note outside the reading order.
 std::string make_epub(const temp_dir& dir, bool with_package = true)
 {
     const std::string path = dir / "book.epub";
-    int error;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(zip, nullptr);
-    auto add = [&](const char* name, const std::string& bytes) {
-        char* copy = static_cast<char*>(malloc(bytes.size()));
-        memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(zip, copy, bytes.size(), 1);
-        EXPECT_GE(zip_file_add(zip, name, source, ZIP_FL_OVERWRITE), 0) << name;
-    };
-    add("mimetype", "application/epub+zip");
-    add("META-INF/container.xml",
-        "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-        "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-        "<rootfile full-path=\"OEBPS/other.opf\" media-type=\"application/oebps-package+xml\"/>"
-        "</rootfiles></container>");
+    std::vector<std::pair<std::string, std::string>> members = {
+        {"mimetype", "application/epub+zip"},
+        {"META-INF/container.xml",
+         "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+         "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+         "<rootfile full-path=\"OEBPS/other.opf\" media-type=\"application/oebps-package+xml\"/>"
+         "</rootfiles></container>"}};
     if (with_package)
-        add("OEBPS/content.opf",
-            "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
-            "<manifest>"
-            "<item id=\"two\" href=\"text/chapter%202.xhtml\" media-type=\"application/xhtml+xml\"/>"
-            "<item id=\"note\" href=\"text/note.xhtml\" media-type=\"application/xhtml+xml\"/>"
-            "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
-            "<item id=\"one\" href=\"text/one.xhtml\" media-type=\"application/xhtml+xml\"/>"
-            "</manifest><spine><itemref idref=\"nav\"/><itemref idref=\"one\"/>"
-            "<itemref idref=\"note\" linear=\"no\"/><itemref idref=\"two\"/></spine></package>");
-    const char* head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-                       "<head><title>Not shown</title><style>p { color: red }</style></head><body>";
-    add("OEBPS/nav.xhtml", std::string(head) + "<nav><ol><li>Contents entry</li></ol></nav></body></html>");
-    add("OEBPS/text/note.xhtml", std::string(head) + "<p>A note outside the reading order.</p></body></html>");
-    add("OEBPS/text/one.xhtml",
-        std::string(head) + "<h1>Chapter\n One</h1><p>It was the  kind of\n evening &amp; the sea&#8212;calm.</p>"
+        members.push_back(
+            {"OEBPS/content.opf",
+             "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+             "<manifest>"
+             "<item id=\"two\" href=\"text/chapter%202.xhtml\" media-type=\"application/xhtml+xml\"/>"
+             "<item id=\"note\" href=\"text/note.xhtml\" media-type=\"application/xhtml+xml\"/>"
+             "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+             "<item id=\"one\" href=\"text/one.xhtml\" media-type=\"application/xhtml+xml\"/>"
+             "</manifest><spine><itemref idref=\"nav\"/><itemref idref=\"one\"/>"
+             "<itemref idref=\"note\" linear=\"no\"/><itemref idref=\"two\"/></spine></package>"});
+    const std::string head = XHTML_HEAD;
+    members.insert(members.end(),
+                   {{"OEBPS/nav.xhtml", head + "<nav><ol><li>Contents entry</li></ol></nav></body></html>"},
+                    {"OEBPS/text/note.xhtml", head + "<p>A note outside the reading order.</p></body></html>"},
+                    {"OEBPS/text/one.xhtml",
+                     head + "<h1>Chapter\n One</h1><p>It was the  kind of\n evening &amp; the sea&#8212;calm.</p>"
                             "<p>Caf&eacute; <i>naïve</i>.</p><script>var x = 1;</script>"
-                            "<div>Roses are red,<br/>violets are blue.</div></body></html>");
-    add("OEBPS/text/chapter 2.xhtml", std::string(head) + "<h2>Chapter Two</h2><p>The end.</p></body></html>");
-    EXPECT_EQ(zip_close(zip), 0);
+                            "<div>Roses are red,<br/>violets are blue.</div></body></html>"},
+                    {"OEBPS/text/chapter 2.xhtml", head + "<h2>Chapter Two</h2><p>The end.</p></body></html>"}});
+    write_zip(path, members);
     return path;
+}
+
+// A package whose spine reads the pages in order.
+std::string package_of(const std::vector<std::string>& hrefs)
+{
+    std::string manifest, spine;
+    for (size_t k = 0; k < hrefs.size(); k++) {
+        manifest += "<item id=\"i" + std::to_string(k) + "\" href=\"" + hrefs[k] +
+                    "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"i" + std::to_string(k) + "\"/>";
+    }
+    return "<package><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>";
+}
+
+std::string container_of(const std::string& package_path)
+{
+    return "<container><rootfiles><rootfile full-path=\"" + package_path + "\"/></rootfiles></container>";
+}
+
+std::string page(const std::string& paragraph)
+{
+    return std::string(XHTML_HEAD) + "<p>" + paragraph + "</p></body></html>";
 }
 
 TEST(ReaderText, ReadsAnEpubsSpineInOrder)
@@ -373,6 +410,24 @@ TEST(ReaderText, ReadsAnEpubsSpineInOrder)
               "Roses are red,\nviolets are blue.\n\n"
               "Chapter Two\n\n"
               "The end.\n");
+}
+
+// The container, the package and the pages named in another case than the
+// zip's own; of two members whose names differ in case only, the one named
+// exactly, though the other comes first.
+TEST(ReaderText, FindsAnEpubsMembersInAnyCaseTheExactNameFirst)
+{
+    temp_dir dir;
+    const std::string path = dir / "cased.epub";
+    write_zip(path, {{"mimetype", "application/epub+zip"},
+                     {"meta-inf/Container.XML", container_of("OPS/Content.opf")},
+                     {"ops/content.OPF", package_of({"Text/One.xhtml", "two.xhtml"})},
+                     {"OPS/text/one.XHTML", page("Found in another case.")},
+                     {"OPS/Two.xhtml", page("Not this one.")},
+                     {"OPS/two.xhtml", page("The one named exactly.")}});
+    const tool_result r = run(dir, {path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Found in another case.\n\nThe one named exactly.\n");
 }
 
 TEST(ReaderText, ReadsAnHtmlDocument)
@@ -432,6 +487,24 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
     {
         temp_dir epub_dir;
         write_file(dir / "no-package.epub", read_file(make_epub(epub_dir, false)));
+        const std::string book = read_file(make_epub(epub_dir));
+        write_file(dir / "cut.epub", book.substr(0, book.size() / 2));
+        // a chapter that says it holds 4 GiB: its size in the central
+        // directory, four bytes at 22 before its name there, the last
+        std::string forged = book;
+        const size_t name_at = forged.rfind("OEBPS/text/one.xhtml");
+        for (size_t k = 0; k < 4; k++)
+            forged[name_at - 22 + k] = "\xF0\xFF\xFF\xFF"[k];
+        write_file(dir / "forged.epub", forged);
+        // a chapter stored as it is, one byte of it changed since its CRC
+        write_zip(epub_dir / "stored.epub",
+                  {{"META-INF/container.xml", container_of("p.opf")},
+                   {"p.opf", package_of({"a.xhtml"})},
+                   {"a.xhtml", page("A stored page.")}},
+                  true);
+        std::string damaged = read_file(epub_dir / "stored.epub");
+        damaged[damaged.find("A stored page.")] = 'B';
+        write_file(dir / "damaged.epub", damaged);
     }
     write_file(dir / "stdout", "");
     write_file(dir / "stderr", "");
@@ -442,6 +515,9 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
         {"-o", out, dir / "binary.bin"},
         {"-o", out, dir / "zip.zip"},
         {"-o", out, dir / "no-package.epub"},
+        {"-o", out, dir / "cut.epub"},
+        {"-o", out, dir / "forged.epub"},
+        {"-o", out, dir / "damaged.epub"},
         {"-t", "ebcdic", "-o", out, dir / "ok.txt"},
         {"-f", "no-such-encoding", "-o", out, dir / "ok.txt"},
         {"-o", out},
@@ -468,6 +544,10 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
         EXPECT_EQ(r.out, "") << line;
         EXPECT_EQ(files_in(dir.path), before) << line << "left a file";
     }
+    // the forged size is refused as it is stated, before anything is read
+    // to it; the damaged byte by its CRC
+    EXPECT_NE(run(dir, {"-o", out, dir / "forged.epub"}).err.find("4294967280 bytes"), std::string::npos);
+    EXPECT_NE(run(dir, {"-o", out, dir / "damaged.epub"}).err.find("CRC"), std::string::npos);
     // an existing output stays as it was
     write_file(out, "old");
     EXPECT_EQ(run(dir, {"-o", out, dir / "binary.bin"}).status, 1);

@@ -214,6 +214,8 @@ void put_accent(encoder& e, const uint8_t* p, int32_t at, int32_t end, UChar32 m
 {
     written base = last;
     if (base.end != at) {
+        if (at == 0)
+            return;  // an accent with nothing to go on is dropped
         int32_t k = at;
         U8_PREV(p, 0, k, base.c);
         if (base.c < 0)
@@ -237,13 +239,14 @@ void put_accent(encoder& e, const uint8_t* p, int32_t at, int32_t end, UChar32 m
 
 }  // namespace
 
-void encode(encoder& e, std::string_view s, std::string& out)
+void encode(encoder& e, std::string_view s, std::string& out) { encode(e, s, 0, s.size(), out); }
+
+void encode(encoder& e, std::string_view s, size_t from, size_t to, std::string& out)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    const int32_t n = int32_t(s.size());
-    out.reserve(out.size() + s.size());
+    const int32_t n = int32_t(to);
     written last;
-    for (int32_t i = 0; i < n;) {
+    for (int32_t i = int32_t(from); i < n;) {
         // ASCII is the same in every table
         int32_t run = i;
         uint64_t high = 0;

@@ -35,5 +35,22 @@ struct encoder {
 void start_encoder(encoder& e, char_table table);
 void stop_encoder(encoder& e);
 
+// The table's byte when utf8 (valid UTF-8) is one character of two or
+// three bytes that the table has, else 0: what most characters beyond
+// ASCII are, at the cost of a lookup.
+inline uint8_t table_byte(const encoder& e, std::string_view utf8)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+    if (utf8.size() == 2 && p[0] < 0xE0)
+        return e.byte_for[(p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu)];
+    if (utf8.size() == 3 && p[0] < 0xF0)
+        return e.byte_for[(p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu)];
+    return 0;
+}
+
 // Appends utf8 (valid UTF-8) to out in the table.
 void encode(encoder& e, std::string_view utf8, std::string& out);
+
+// Appends utf8's bytes from `from` to `to` (whole characters); an accent
+// at `from` may join the letter before it, which was the last written.
+void encode(encoder& e, std::string_view utf8, size_t from, size_t to, std::string& out);

@@ -25,29 +25,90 @@ constexpr size_t SNIFF = 8192;  // how far the NUL bytes of a binary file are lo
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// Valid UTF-8 as a whole: ASCII 32 or 8 bytes to a test where it can, so
-// that a curly quote costs one slow step, not a slow run to the next 32.
-bool valid_utf8(std::string_view s)
+// What a UTF-8 text is as a whole: valid or not, and with a lone CR (an
+// old Macintosh's line end) or not.
+struct utf8_scan {
+    bool valid;
+    bool lone_cr;
+};
+
+// Valid UTF-8 by a shift-based automaton: each byte's row holds, for every
+// state, the next one as a shift (state × 6), so that a byte costs one load
+// and one shift and no branch. States: 0 a character ends; 1 to 3
+// continuation bytes due; 4 to 7 the second byte of E0, ED, F0, F4, whose
+// range is narrower (no overlong forms, no surrogates, nothing beyond
+// U+10FFFF); 8 an error, for good.
+constexpr int UTF8_ERROR = 8 * 6;
+
+constexpr uint64_t utf8_row(int b)
 {
-    constexpr uint64_t HIGH = 0x8080808080808080u;
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    const int32_t n = int32_t(s.size());
-    for (int32_t i = 0; i < n;) {
-        if (i + 32 <= n && !((word_at(s.data() + i) | word_at(s.data() + i + 8) | word_at(s.data() + i + 16) |
-                              word_at(s.data() + i + 24)) & HIGH)) {
-            i += 32;
-        } else if (const uint64_t high = i + 8 <= n ? word_at(s.data() + i) & HIGH : 1; !high) {
-            i += 8;
-        } else if (p[i] < 0x80) {
-            i += high == 1 ? 1 : int32_t(first_marked(high));  // straight to the first byte beyond ASCII
-        } else {
-            UChar32 c;
-            U8_NEXT(p, i, n, c);
-            if (c < 0)
-                return false;
-        }
+    auto to = [](int from, int state) { return uint64_t(state * 6) << (from * 6); };
+    uint64_t row = to(8, 8);
+    for (int from = 0; from < 8; from++) {
+        int next = 8;
+        if (from == 0)
+            next = b < 0x80                 ? 0
+                   : b >= 0xC2 && b <= 0xDF ? 1
+                   : b == 0xE0              ? 4
+                   : b == 0xED              ? 5
+                   : b >= 0xE1 && b <= 0xEF ? 2
+                   : b == 0xF0              ? 6
+                   : b >= 0xF1 && b <= 0xF3 ? 3
+                   : b == 0xF4              ? 7
+                                            : 8;
+        else if (b >= 0x80 && b <= 0xBF && from <= 3)
+            next = from - 1;
+        else if (b >= 0x80 && b <= 0xBF)
+            next = (from == 4 && b >= 0xA0) || (from == 5 && b < 0xA0) ? 1
+                   : (from == 6 && b >= 0x90) || (from == 7 && b < 0x90) ? 2
+                                                                           : 8;
+        row |= to(from, next);
     }
-    return true;
+    return row;
+}
+
+struct utf8_rows {
+    uint64_t row[256];
+    constexpr utf8_rows() : row()
+    {
+        for (int b = 0; b < 256; b++)
+            row[b] = utf8_row(b);
+    }
+};
+constexpr utf8_rows UTF8_ROWS;
+
+// Sixteen bytes to a test: ASCII costs the test, and the automaton runs
+// only over the bytes from the first beyond ASCII to the last (from the
+// block's start while a character is open, which ASCII after the last
+// would break); a CR is lone unless LF is the next byte.
+utf8_scan scan_utf8(std::string_view s)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    const size_t n = s.size();
+    uint64_t state = 0;
+    marks16 lone = {};
+    size_t k = 0;
+    for (; k + 17 <= n; k += 16) {
+        const bytes16 v = bytes_at(s.data() + k);
+        lone |= (v == '\r') & (bytes_at(s.data() + k + 1) != '\n');
+        const marks16 high = marks16(v) < 0;
+        if (!any_marked(high)) {
+            if (state)
+                return {false, false};
+            continue;
+        }
+        const size_t last = last_marked(high);
+        for (size_t j = state ? 0 : first_marked(high); j <= last; j++)
+            state = UTF8_ROWS.row[p[k + j]] >> state & 63;
+        if (state == UTF8_ERROR || (state && last < 15))  // ASCII while a character is open
+            return {false, false};
+    }
+    bool lone_tail = false;
+    for (; k < n; k++) {
+        state = UTF8_ROWS.row[p[k]] >> state & 63;
+        lone_tail |= p[k] == '\r' && (k + 1 == n || p[k + 1] != '\n');
+    }
+    return {state == 0, lone_tail || any_marked(lone)};
 }
 
 // UTF-16 without a byte-order mark shows as NULs in every other byte of
@@ -116,20 +177,6 @@ void to_lf(std::string& s)
     s.resize(write);
 }
 
-// A CR that is not followed by LF: an old Macintosh's line end. Eight
-// bytes to a test, as a CR LF text has a CR on every line.
-bool lone_cr(std::string_view s)
-{
-    size_t k = 0;
-    for (; k + 9 <= s.size(); k += 8)
-        if (equal_bytes(word_at(s.data() + k), '\r') & ~equal_bytes(word_at(s.data() + k + 1), '\n'))
-            return true;
-    for (; k < s.size(); k++)
-        if (s[k] == '\r' && (k + 1 == s.size() || s[k + 1] != '\n'))
-            return true;
-    return false;
-}
-
 bool html_name(const std::string& name)
 {
     const size_t dot = name.rfind('.');
@@ -167,7 +214,9 @@ void read_input(const std::string& path, input_bytes& in)
     if (S_ISDIR(st.st_mode))
         fail("cannot read %s: it is a directory", path.c_str());
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        // populated at once: one call maps what page faults would map a
+        // few pages at a time
+        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map != MAP_FAILED) {
             in.map = map;
             in.bytes = std::string_view(static_cast<const char*>(map), size_t(st.st_size));
@@ -195,10 +244,10 @@ void read_input(const std::string& path, input_bytes& in)
 }
 
 // UTF-8 as it is, unless a lone CR needs a copy made.
-void take_utf8(std::string_view b, text_input& text)
+void take_utf8(std::string_view b, bool lone_cr, text_input& text)
 {
     text.marked_up = false;
-    if (lone_cr(b)) {
+    if (lone_cr) {
         text.made = b;
         to_lf(text.made);
         text.utf8 = text.made;
@@ -224,8 +273,9 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
     // a byte-order mark decides (a UTF-8 one on bytes that are not all
     // UTF-8: ICU makes the bad ones U+FFFD, which end as "?")
     const bool utf8_mark = starts_with(b, "\xEF\xBB\xBF");
-    if (utf8_mark && valid_utf8(b.substr(3)))
-        return take_utf8(b.substr(3), text);
+    if (utf8_mark)
+        if (const utf8_scan u = scan_utf8(b.substr(3)); u.valid)
+            return take_utf8(b.substr(3), u.lone_cr, text);
     const char* from = utf8_mark                     ? "UTF-8"
                        : starts_with(b, "\xFF\xFE") ? "UTF-16LE"
                        : starts_with(b, "\xFE\xFF") ? "UTF-16BE"
@@ -237,8 +287,8 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
             fail("%s is a binary file, not a text", name.c_str());
     }
     if (!from) {
-        if (valid_utf8(b))
-            return take_utf8(b, text);
+        if (const utf8_scan u = scan_utf8(b); u.valid)
+            return take_utf8(b, u.lone_cr, text);
         from = encoding ? encoding : "windows-1252";
     }
     text.marked_up = false;

@@ -1,18 +1,24 @@
 // HTML through libxml2's HTML parser, which takes the tag soup of real
 // books, knows HTML's named entities (which an XML parser would reject in
 // XHTML without its DTD) and decodes every character reference. EPUB
-// through libzip, read from memory; its container and package through
-// libxml2's XML parser. Neither ever touches the network.
+// through minizip, read from memory: it needs only the zlib libxml2 loads
+// anyway, where libzip's libcrypto, bzip2 and lzma cost every run at
+// start-up. Its container and package through libxml2's XML parser.
+// Neither ever touches the network.
 #include "text/markup.h"
 
 #include "text/fail.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <minizip/unzip.h>
 #include <unicode/utf8.h>
-#include <zip.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -196,28 +202,112 @@ std::string html_text(std::string_view document, const char* encoding)
 
 namespace {
 
-struct archive {
-    zip_t* zip = nullptr;
-    std::string name;
+// The zip as minizip reads it: from the bytes in memory, through its file
+// callbacks, never past their end.
+struct memory {
+    std::string_view bytes;
+    ZPOS64_T at = 0;
 };
 
-// A member of the zip, or false when it holds none of that name.
+unzFile open_zip(memory* m)
+{
+    zlib_filefunc64_def io = {};
+    io.zopen64_file = [](voidpf opaque, const void*, int) -> voidpf { return opaque; };
+    io.zread_file = [](voidpf, voidpf stream, void* buf, uLong size) -> uLong {
+        auto* z = static_cast<memory*>(stream);
+        const size_t n = size_t(std::min<ZPOS64_T>(size, z->bytes.size() - z->at));
+        memcpy(buf, z->bytes.data() + z->at, n);
+        z->at += n;
+        return n;
+    };
+    io.zwrite_file = [](voidpf, voidpf, const void*, uLong) -> uLong { return 0; };
+    io.ztell64_file = [](voidpf, voidpf stream) -> ZPOS64_T { return static_cast<memory*>(stream)->at; };
+    io.zseek64_file = [](voidpf, voidpf stream, ZPOS64_T offset, int origin) -> long {
+        auto* z = static_cast<memory*>(stream);
+        const ZPOS64_T size = z->bytes.size();
+        const ZPOS64_T base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? z->at : size;
+        if (offset > size - base)
+            return -1;
+        z->at = base + offset;
+        return 0;
+    };
+    io.zclose_file = [](voidpf, voidpf) { return 0; };
+    io.zerror_file = [](voidpf, voidpf) { return 0; };
+    io.opaque = m;
+    return unzOpen2_64(m, &io);
+}
+
+struct archive {
+    memory in;
+    unzFile zip = nullptr;
+    std::string name;
+    // The most a member may hold, checked before it is read: the size it
+    // states is the zip's own word, and a forged one must not make a run
+    // read gigabytes. The larger of 64 MiB and 64 times the zip, far beyond
+    // any chapter; never beyond the int length libxml2 takes.
+    ZPOS64_T most = 0;
+    // Every member's place, in the zip's order, and the first of each name:
+    // read once, as unzLocateFile reads the whole directory for each name,
+    // which a book of many chapters pays for squared.
+    std::vector<std::pair<std::string, unz64_file_pos>> members;
+    std::unordered_map<std::string_view, size_t> by_name;
+};
+
+void index_members(archive& a)
+{
+    for (int at = unzGoToFirstFile(a.zip); at == UNZ_OK; at = unzGoToNextFile(a.zip)) {
+        unz_file_info64 info;
+        unz64_file_pos place;
+        if (unzGetCurrentFileInfo64(a.zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(a.zip, &place) != UNZ_OK)
+            break;
+        std::string path(info.size_filename, '\0');
+        unzGetCurrentFileInfo64(a.zip, nullptr, path.data(), uLong(path.size()), nullptr, 0, nullptr, 0);
+        a.members.emplace_back(std::move(path), place);
+    }
+    for (size_t k = 0; k < a.members.size(); k++)
+        a.by_name.emplace(a.members[k].first, k);
+}
+
+// A member of the zip, or false when it holds none of that name: the name
+// as it is, else in any case.
 bool member(const archive& a, const std::string& path, std::string* bytes)
 {
-    zip_int64_t index = zip_name_locate(a.zip, path.c_str(), 0);
-    if (index < 0)
-        index = zip_name_locate(a.zip, path.c_str(), ZIP_FL_NOCASE);
-    zip_stat_t st;
-    if (index < 0 || zip_stat_index(a.zip, zip_uint64_t(index), 0, &st) != 0)
+    const unz64_file_pos* place = nullptr;
+    if (const auto found = a.by_name.find(path); found != a.by_name.end())
+        place = &a.members[found->second].second;
+    else
+        for (const auto& [name, at] : a.members)
+            if (name.size() == path.size() && !strcasecmp(name.c_str(), path.c_str())) {
+                place = &at;
+                break;
+            }
+    unz_file_info64 info;
+    if (!place || unzGoToFilePos64(a.zip, place) != UNZ_OK ||
+        unzGetCurrentFileInfo64(a.zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    zip_file_t* file = zip_fopen_index(a.zip, zip_uint64_t(index), 0);
-    if (!file)
-        fail("%s: cannot read %s in it: %s", a.name.c_str(), path.c_str(), zip_strerror(a.zip));
-    bytes->resize(size_t(st.size));
-    const zip_int64_t got = zip_fread(file, bytes->data(), st.size);
-    zip_fclose(file);
-    if (got != zip_int64_t(st.size))
+    const ZPOS64_T size = info.uncompressed_size;
+    if (size > a.most)
+        fail("%s: cannot read %s in it: it says it holds %llu bytes, more than %llu", a.name.c_str(),
+             path.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(a.most));
+    if (info.flag & 1)
+        fail("%s: cannot read %s in it: it is encrypted", a.name.c_str(), path.c_str());
+    if (unzOpenCurrentFile(a.zip) != UNZ_OK)
         fail("%s: cannot read %s in it", a.name.c_str(), path.c_str());
+    // read as it comes, not allocated to the size it states: a forged one
+    // costs no more than what is there
+    bytes->clear();
+    char piece[65536];
+    int got = 1;
+    while (bytes->size() < size && got > 0) {
+        got = unzReadCurrentFile(a.zip, piece, unsigned(std::min<ZPOS64_T>(sizeof piece, size - bytes->size())));
+        if (got > 0)
+            bytes->append(piece, size_t(got));
+    }
+    const int closed = unzCloseCurrentFile(a.zip);
+    if (got < 0 || bytes->size() != size || closed != UNZ_OK)
+        fail("%s: cannot read %s in it%s", a.name.c_str(), path.c_str(),
+             closed == UNZ_CRCERROR ? ": its CRC does not match" : "");
     return true;
 }
 
@@ -291,29 +381,24 @@ bool is_epub(std::string_view bytes)
 {
     if (bytes.substr(0, 4) != std::string_view("PK\x03\x04", 4))
         return false;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    const bool epub = zip && zip_name_locate(zip, "META-INF/container.xml", ZIP_FL_NOCASE) >= 0;
+    memory m{bytes};
+    unzFile zip = open_zip(&m);
+    const bool epub = zip && unzLocateFile(zip, "META-INF/container.xml", 2) == UNZ_OK;
     if (zip)
-        zip_discard(zip);
-    else if (source)
-        zip_source_free(source);
-    zip_error_fini(&error);
+        unzClose(zip);
     return epub;
 }
 
 std::string epub_text(std::string_view bytes, const std::string& name)
 {
     archive a;
+    a.in.bytes = bytes;
     a.name = name;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    a.zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    a.most = std::min<ZPOS64_T>(std::max<ZPOS64_T>(ZPOS64_T(64) << 20, ZPOS64_T(64) * bytes.size()), INT_MAX);
+    a.zip = open_zip(&a.in);
     if (!a.zip)
-        fail("%s: cannot open it as a zip: %s", name.c_str(), zip_error_strerror(&error));
+        fail("%s: cannot open it as a zip", name.c_str());
+    index_members(a);
 
     // the container names the package: its first rootfile
     std::string bytes_of;
@@ -363,7 +448,6 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         }
     }
     xmlFreeDoc(package);
-    zip_discard(a.zip);
-    zip_error_fini(&error);
+    unzClose(a.zip);
     return std::move(c.out);
 }

@@ -22,6 +22,7 @@
 //   a list item's text carried onto a hanging line joins the item.
 #include "text/unwrap.h"
 
+#include "text/encode.h"
 #include "text/words.h"
 
 #include <algorithm>
@@ -37,12 +38,14 @@ constexpr int MIN_WIDTH = 30, MAX_WIDTH = 100;  // what a hard-wrapped page can 
 constexpr size_t PIECE = 65536;               // how much output is handed on at a time
 constexpr size_t SAMPLES = 64, SAMPLE = 65536;  // what the wrap width is judged from
 constexpr const char* EM_DASH = "\xE2\x80\x94";
+constexpr marks16 INDEX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // each byte's offset
 
 struct line {
     std::string_view text;  // from its indentation on, without trailing white space
     int indent;             // columns before its first character
     int columns;            // columns to its end, indentation included
     int first_word;         // columns of its first word
+    bool leaders;           // dot leaders ("...."), as in a table of contents
 };
 
 bool space(char c) { return c == ' ' || c == '\t'; }
@@ -50,28 +53,18 @@ bool continuation_byte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 // A letter for the joining rules: ASCII letters and anything beyond ASCII.
 bool letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? true : uint8_t(c) >= 0x80; }
 
-// Columns from column `at` over s: characters, not bytes. Without a tab,
-// its bytes less those that continue a character (10xxxxxx), counted a
-// word at a time and only in words that are not all ASCII.
+// A line as the scan finds it: its bytes, without the CR of a CR LF, and
+// what measuring needs of them.
+struct raw_line {
+    std::string_view bytes;
+    int continuing;  // bytes that continue a character (10xxxxxx)
+    int dots;        // full stops
+    bool tabs;       // any tab in it
+};
+
+// Columns from column `at` over s, a tab to the next multiple of 8.
 int advance(std::string_view s, int at)
 {
-    constexpr uint64_t HIGH = 0x8080808080808080u;
-    const size_t n = s.size();
-    size_t k = 0;
-    int continuing = 0;
-    uint64_t tabs = 0;
-    for (; k + 8 <= n; k += 8) {
-        const uint64_t word = word_at(s.data() + k);
-        tabs |= equal_bytes(word, '\t');
-        if (const uint64_t marks = word & ~(word << 1) & HIGH)  // 10xxxxxx: bit 7 set, bit 6 clear
-            continuing += int(((marks >> 7) * 0x0101010101010101u) >> 56);
-    }
-    for (; k < n; k++) {
-        continuing += continuation_byte(s[k]);
-        tabs |= s[k] == '\t';
-    }
-    if (!tabs)
-        return at + int(n) - continuing;
     for (char c : s)
         if (c == '\t')
             at = (at / TAB + 1) * TAB;
@@ -80,39 +73,84 @@ int advance(std::string_view s, int at)
     return at;
 }
 
-line measure(std::string_view raw)
+line measure(const raw_line& raw)
 {
-    size_t end = raw.size();
-    while (end > 0 && space(raw[end - 1]))
+    const std::string_view b = raw.bytes;
+    size_t end = b.size();
+    while (end > 0 && space(b[end - 1]))
         end--;
     size_t first = 0;
-    while (first < end && space(raw[first]))
+    while (first < end && space(b[first]))
         first++;
     line l;
-    l.text = raw.substr(first, end - first);
-    l.indent = first ? advance(raw.substr(0, first), 0) : 0;
-    l.columns = advance(l.text, l.indent);
+    l.text = b.substr(first, end - first);
+    // the white space at either end is ASCII: every continuing byte is
+    // the text's
+    if (raw.tabs) {
+        l.indent = advance(b.substr(0, first), 0);
+        l.columns = advance(l.text, l.indent);
+    } else {
+        l.indent = int(first);
+        l.columns = int(end) - raw.continuing;
+    }
+    // its first word, whose end most often lies within sixteen bytes
     size_t word_end = 0;
-    while (word_end < l.text.size() && !space(l.text[word_end]))
-        word_end++;
-    l.first_word = advance(l.text.substr(0, word_end), 0);
+    int word_continuing = 0;
+    if (l.text.size() >= 16) {
+        const bytes16 v = bytes_at(l.text.data());
+        word_end = first_marked((v == ' ') | (v == '\t'));
+        word_continuing = marked_count(((v & 0xC0) == 0x80) & (INDEX < int8_t(word_end)));
+    }
+    if (word_end == 16 || l.text.size() < 16)
+        while (word_end < l.text.size() && !space(l.text[word_end]))
+            word_continuing += continuation_byte(l.text[word_end++]);
+    l.first_word = int(word_end) - word_continuing;
+    l.leaders = raw.dots >= 4 && l.text.find("....") != std::string_view::npos;
     return l;
 }
 
-// The lines of text one by one, with f(raw line) for each, without the
-// CR of a CR LF.
+// The lines of text one by one, with f(raw_line) for each. Sixteen bytes
+// to a test: the test that finds the newline also counts the bytes that
+// continue a character, and notes tabs.
 template <typename F>
 void for_each_line(std::string_view text, F f)
 {
-    for (size_t k = 0; k < text.size();) {
-        const void* nl = memchr(text.data() + k, '\n', text.size() - k);
-        const size_t end = nl ? size_t(static_cast<const char*>(nl) - text.data()) : text.size();
-        f(text.substr(k, end - k - (end > k && text[end - 1] == '\r')));
-        k = end + 1;
+    const char* p = text.data();
+    const size_t n = text.size();
+    for (size_t start = 0; start < n;) {
+        size_t k = start, end = n;
+        int continuing = 0, dots = 0;
+        marks16 tabs = {};
+        for (; k + 16 <= n; k += 16) {
+            const bytes16 v = bytes_at(p + k);
+            marks16 continues = (v & 0xC0) == 0x80, dot = v == '.', tab = v == '\t';
+            const unsigned newline = first_marked(v == '\n');
+            if (newline < 16) {
+                const marks16 before = INDEX < int8_t(newline);
+                continues &= before;
+                dot &= before;
+                tab &= before;
+            }
+            continuing += marked_count(continues);
+            dots += marked_count(dot);
+            tabs |= tab;
+            if (newline < 16) {
+                end = k + newline;
+                break;
+            }
+        }
+        bool tab_tail = false;
+        if (k + 16 > n)
+            for (end = k; end < n && p[end] != '\n'; end++) {
+                continuing += continuation_byte(p[end]);
+                dots += p[end] == '.';
+                tab_tail |= p[end] == '\t';
+            }
+        const size_t cr = end > start && p[end - 1] == '\r';
+        f(raw_line{text.substr(start, end - start - cr), continuing, dots, tab_tail || any_marked(tabs)});
+        start = end + 1;
     }
 }
-
-bool blank(std::string_view raw) { return std::all_of(raw.begin(), raw.end(), space); }
 
 // --- The rules ---------------------------------------------------------
 
@@ -133,7 +171,7 @@ bool full(const line& l, const line& next, const evidence& e, int slack)
 {
     return l.columns <= e.width + e.width / 8 && l.columns + 1 + next.first_word > e.width - slack &&
            l.columns - l.indent >= e.width / 2 &&           // far to the right, as a letter's closing: set so
-           l.text.find("....") == std::string_view::npos;  // dot leaders, as in a table of contents: set so
+           !l.leaders;  // a table of contents: set so
 }
 
 // The width of a list item's marker and its space: "- ", "* ", "• ",
@@ -249,56 +287,91 @@ bool prose_block(const std::vector<line>& block, const evidence& e)
 
 // --- Writing -----------------------------------------------------------
 
-// The first byte from k on that put_text has to look at: a hyphen, and in
-// prose a tab or a space before a space or tab. Eight bytes to a test.
-size_t next_to_look_at(std::string_view s, size_t k, bool prose)
+// The first byte from k on that put_text has to look at: a hyphen, a byte
+// beyond ASCII, and in prose a tab or a space before a space. Sixteen bytes
+// to a test; the last test, made on the sixteen bytes before the last one
+// (whose next byte decides a pair), leaves out the bytes before k.
+bool to_look_at(std::string_view s, size_t k, bool prose)
 {
-    for (; k + 9 <= s.size(); k += 8) {
-        const uint64_t word = word_at(s.data() + k), after = word_at(s.data() + k + 1);
-        uint64_t found = equal_bytes(word, '-');
-        if (prose)
-            found |= equal_bytes(word, '\t') |
-                     (equal_bytes(word, ' ') & (equal_bytes(after, ' ') | equal_bytes(after, '\t')));
-        if (found)
-            return k + first_marked(found);
-    }
-    for (; k < s.size(); k++)
-        if (s[k] == '-' || (prose && (s[k] == '\t' || (s[k] == ' ' && k + 1 < s.size() && space(s[k + 1])))))
-            return k;
-    return s.size();
+    return s[k] == '-' || uint8_t(s[k]) >= 0x80 ||
+           (prose && (s[k] == '\t' || (s[k] == ' ' && k + 1 < s.size() && s[k + 1] == ' ')));
 }
 
-// Copies s to out: a run of exactly two hyphens becomes an em dash (the
-// typewriter's dash, which the reader would otherwise break between its two
-// hyphens) where the line has more than dashes; in prose a run of spaces is
-// one space.
-void put_text(std::string_view s, bool prose, std::string& out)
+size_t next_to_look_at(std::string_view s, size_t k, bool prose)
 {
-    const bool words = s.find_first_not_of("- \t") != std::string_view::npos;
+    const size_t n = s.size();
+    if (n < 17) {
+        while (k < n && !to_look_at(s, k, prose))
+            k++;
+        return k;
+    }
+    if (k >= n)
+        return n;
+    for (size_t from = k; from + 1 < n; from += 16) {  // the bytes before the last
+        const size_t at = std::min(from, n - 17);
+        const bytes16 v = bytes_at(s.data() + at);
+        marks16 found = (v == '-') | (marks16(v) < 0);
+        if (prose)
+            found |= (v == '\t') | ((v == ' ') & (bytes_at(s.data() + at + 1) == ' '));
+        if (const unsigned first = first_marked(found & (INDEX >= int8_t(from - at))); first < 16)
+            return at + first;
+    }
+    return to_look_at(s, n - 1, prose) ? n - 1 : n;
+}
+
+// Where the lines go: in the table's bytes.
+struct writer {
+    encoder& e;
+    std::string bytes;
+
+    void operator+=(char ascii) { bytes += ascii; }
+    void operator+=(std::string_view ascii) { bytes += ascii; }
+};
+
+// Writes s: ASCII as it is, being the same in every table, the rest
+// through the encoder; a run of exactly two hyphens becomes an em dash (the
+// typewriter's dash, which the reader would otherwise break between its two
+// hyphens) where the line has more than dashes; in prose a run of spaces
+// and tabs is one space.
+void put_text(std::string_view s, bool prose, writer& out)
+{
+    const bool words = !std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || space(c); });
     const size_t n = s.size();
     size_t run = 0;
-    for (size_t k = next_to_look_at(s, 0, prose); k < n; k = next_to_look_at(s, k, prose)) {
-        if (s[k] == '-') {
+    for (size_t k = 0; (k = next_to_look_at(s, k, prose)) < n;) {
+        if (uint8_t(s[k]) >= 0x80) {
+            out += s.substr(run, k - run);
+            run = k;
+            while (k < n && uint8_t(s[k]) >= 0x80)
+                k++;
+            if (const uint8_t byte = table_byte(out.e, s.substr(run, k - run)))
+                out += char(byte);
+            else
+                encode(out.e, s, run, k, out.bytes);
+            run = k;
+        } else if (s[k] == '-') {
             const bool two = k + 1 < n && s[k + 1] == '-' && (k == 0 || s[k - 1] != '-') &&
                              (k + 2 == n || s[k + 2] != '-');
             if (words && two) {
-                out.append(s.data() + run, k - run);
-                out += EM_DASH;
+                out += s.substr(run, k - run);
+                encode(out.e, EM_DASH, 0, 3, out.bytes);
                 run = k += 2;
             } else {
                 k++;
                 while (k < n && s[k] == '-')  // a longer run stays as it is
                     k++;
             }
-        } else {  // a run of spaces and tabs in prose
-            out.append(s.data() + run, k - run);
+        } else {  // a run of spaces and tabs in prose, from its first space
+            while (k > run && s[k - 1] == ' ')
+                k--;
+            out += s.substr(run, k - run);
             out += ' ';
             while (k < n && space(s[k]))
                 k++;
             run = k;
         }
     }
-    out.append(s.data() + run, n - run);
+    out += s.substr(run);
 }
 
 bool ends_in_dash(std::string_view s)
@@ -319,7 +392,7 @@ bool joins_tight(std::string_view before, std::string_view after)
 }
 
 // A paragraph: its lines in one, its indentation and runs of spaces gone.
-void put_paragraph(const std::vector<line>& block, size_t from, size_t to, std::string& out)
+void put_paragraph(const std::vector<line>& block, size_t from, size_t to, writer& out)
 {
     for (size_t k = from; k < to; k++) {
         if (k > from && !joins_tight(block[k - 1].text, block[k].text))
@@ -330,7 +403,7 @@ void put_paragraph(const std::vector<line>& block, size_t from, size_t to, std::
 }
 
 // A line kept as a line: its indentation too, but not a centring one.
-void put_line(const line& l, std::string_view raw_indent, const evidence& e, std::string& out)
+void put_line(const line& l, std::string_view raw_indent, const evidence& e, writer& out)
 {
     if (!centred(l, e))
         out += raw_indent;
@@ -343,13 +416,13 @@ struct block_writer {
     std::vector<line> lines;
     std::vector<std::string_view> indents;  // each line's own leading white space
 
-    void add(std::string_view raw)
+    void add(const raw_line& raw, const line& l)
     {
-        lines.push_back(measure(raw));
-        indents.push_back(raw.substr(0, size_t(lines.back().text.data() - raw.data())));
+        lines.push_back(l);
+        indents.push_back(raw.bytes.substr(0, size_t(l.text.data() - raw.bytes.data())));
     }
 
-    void put(std::string& out)
+    void put(writer& out)
     {
         if (lines.size() == 1) {  // a paragraph of one line
             put_paragraph(lines, 0, 1, out);
@@ -379,16 +452,15 @@ struct block_writer {
     }
 };
 
-void keep_lines(std::string_view text, const std::function<void(std::string&)>& put)
+void keep_lines(std::string_view text, writer& out, const std::function<void(std::string&)>& put)
 {
-    std::string out;
-    for_each_line(text, [&](std::string_view raw) {
-        put_text(raw, false, out);
+    for_each_line(text, [&](const raw_line& raw) {
+        put_text(raw.bytes, false, out);
         out += '\n';
-        if (out.size() >= PIECE)
-            put(out);
+        if (out.bytes.size() >= PIECE)
+            put(out.bytes);
     });
-    put(out);
+    put(out.bytes);
 }
 
 }  // namespace
@@ -407,21 +479,22 @@ int wrap_width(std::string_view text)
             from = from ? std::min(text.find('\n', from - 1) + 1, text.size()) : 0;
             to = std::min(text.find('\n', to), text.size());
         }
-        std::string_view previous;
+        int previous = -1;  // the columns of the line before, -1 for a blank one
         bool previous_counted = false;
-        auto tally = [&](std::string_view raw) {
-            count[size_t(std::min(measure(raw).columns, int(count.size()) - 1))]++;
+        auto tally = [&](int columns) {
+            count[size_t(std::min(columns, int(count.size()) - 1))]++;
             lines++;
         };
-        for_each_line(text.substr(from, to > from ? to - from : 0), [&](std::string_view raw) {
-            const bool is_blank = blank(raw), was_blank = previous.empty();
+        for_each_line(text.substr(from, to > from ? to - from : 0), [&](const raw_line& raw) {
+            const line l = measure(raw);
+            const bool is_blank = l.text.empty(), was_blank = previous < 0;
             if (!is_blank && !was_blank) {
                 if (!previous_counted)
                     tally(previous);
-                tally(raw);
+                tally(l.columns);
             }
             previous_counted = !is_blank && !was_blank;
-            previous = is_blank ? std::string_view() : raw;
+            previous = is_blank ? -1 : l.columns;
         });
     }
     if (!lines)
@@ -434,33 +507,34 @@ int wrap_width(std::string_view text)
     return width >= MIN_WIDTH && width <= MAX_WIDTH ? width : 0;
 }
 
-void unwrap(std::string_view text, unwrap_mode mode, const std::function<void(std::string&)>& put)
+void unwrap(std::string_view text, unwrap_mode mode, encoder& e, const std::function<void(std::string&)>& put)
 {
+    writer out{e, {}};
     if (mode == unwrap_mode::keep) {
-        keep_lines(text, put);
+        keep_lines(text, out, put);
         return;
     }
     block_writer block;
     block.e.width = mode == unwrap_mode::judge ? wrap_width(text) : 0;
-    std::string out;
     bool blank_due = false;  // one blank line between blocks, however many there were
-    for_each_line(text, [&](std::string_view raw) {
-        if (blank(raw)) {
+    for_each_line(text, [&](const raw_line& raw) {
+        const line l = measure(raw);
+        if (l.text.empty()) {  // a blank line
             if (!block.lines.empty()) {
                 block.put(out);
                 blank_due = true;
             }
-            if (out.size() >= PIECE)
-                put(out);
+            if (out.bytes.size() >= PIECE)
+                put(out.bytes);
             return;
         }
         if (blank_due && block.lines.empty()) {
             out += '\n';
             blank_due = false;
         }
-        block.add(raw);
+        block.add(raw, l);
     });
     if (!block.lines.empty())
         block.put(out);
-    put(out);
+    put(out.bytes);
 }

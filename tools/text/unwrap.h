@@ -3,6 +3,8 @@
 // from the text's own evidence; lines meant as lines kept.
 #pragma once
 
+#include "text/encode.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,9 +15,10 @@ enum class unwrap_mode {
     keep,       // -l: every line as it is
 };
 
-// Hands the result, UTF-8 lines each ending in LF, to put in pieces of
-// about 64 KiB; the text is UTF-8 with LF line ends.
-void unwrap(std::string_view text, unwrap_mode mode, const std::function<void(std::string&)>& put);
+// Hands the result, lines each ending in LF in the bytes of e's table, to
+// put in pieces of about 64 KiB, which put clears; the text is UTF-8 with
+// LF or CR LF line ends.
+void unwrap(std::string_view text, unwrap_mode mode, encoder& e, const std::function<void(std::string&)>& put);
 
 // The wrap width the judging takes from a text: the width that 95% of the
 // lines of its blocks of two or more lines keep within (in a long text, of
