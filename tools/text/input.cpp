@@ -9,7 +9,6 @@
 #include "text/words.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/utf8.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,6 @@
-// Eight bytes to a test: the scans over a whole book look at a 64-bit word
-// of text at a time and at single bytes only where something is found.
+// Many bytes to a test: the scans over a whole book look at sixteen bytes
+// (or a 64-bit word) of text at a time, and at single bytes only where
+// something is found.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,7 @@ inline uint64_t word_at(const char* p)
     return word;
 }
 
-// The high bit of each byte of word that equals c, of no other.
-inline uint64_t equal_bytes(uint64_t word, char c)
-{
-    constexpr uint64_t LOW = 0x7F7F7F7F7F7F7F7Fu;
-    const uint64_t x = word ^ (0x0101010101010101u * uint8_t(c));
-    return ~(((x & LOW) + LOW) | x | LOW);
-}
-
-// The offset of the first byte a mask from equal_bytes marks.
+// The offset of the first byte whose high bit mask has (it has one).
 inline unsigned first_marked(uint64_t mask) { return unsigned(__builtin_ctzll(mask)) / 8; }
 
 // Sixteen bytes to a test, in the compiler's vectors (SSE2 on every
