@@ -33,6 +33,9 @@ std::string arm_symbol_range(const std::string& binary, const std::string& funct
     return range;
 }
 
+// The log opens stderr again by name: on qemu's own descriptor 2 the
+// reader's silencing of its font decoders (a dup2 over descriptor 2) would
+// take the log with it.
 std::vector<std::string> arm_block_log_options()
 {
     return {"-d", "in_asm,exec,nochain", "-D", "/dev/stderr"};

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +61,10 @@ int spawn_with_pipes(const std::vector<std::string>& args, int* out, int* err)
         if (!wanted[k]) {
             posix_spawn_file_actions_addopen(&actions, 1 + k, "/dev/null", O_WRONLY, 0);
         } else if (pipe(ends[k]) == 0) {
+            // writable by any user: a child that runs as nobody may open
+            // its end again by name (/dev/stderr); no other process can
+            // reach it
+            fchmod(ends[k][1], 0622);
             posix_spawn_file_actions_adddup2(&actions, ends[k][1], 1 + k);
             posix_spawn_file_actions_addclose(&actions, ends[k][0]);
             posix_spawn_file_actions_addclose(&actions, ends[k][1]);
