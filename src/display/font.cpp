@@ -14,7 +14,7 @@ uint32_t surface_pixel(SDL_Surface* surface, int x, int y)
     switch (surface->format->BytesPerPixel) {
     case 1: return *p;
     case 2: return *reinterpret_cast<const Uint16*>(p);
-    case 3: return p[0] | p[1] << 8 | p[2] << 16;
+    case 3: return uint32_t(p[0] | p[1] << 8 | p[2] << 16);
     case 4: return *reinterpret_cast<const Uint32*>(p);
     default: return 0;
     }
