@@ -14,7 +14,7 @@ inline uint64_t word_at(const char* p)
     return word;
 }
 
-// The offset of the first byte whose high bit mask has (it has one).
+// The offset of the first byte whose high bit is set in mask, which has one.
 inline unsigned first_marked(uint64_t mask) { return unsigned(__builtin_ctzll(mask)) / 8; }
 
 // Sixteen bytes to a test, in the compiler's vectors (SSE2 on every
