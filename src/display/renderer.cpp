@@ -1,6 +1,7 @@
 // Drawing the line table. The drawing page holds the picture of two draws
 // ago (the pages are exchanged on every flip), whose scroll position is
-// back_buffer_y; the one on display was drawn at front_buffer_y.
+// back_buffer_y; the one on display was drawn at front_buffer_y. On a
+// screen of one buffer the drawing page holds the picture just shown.
 //
 // A glyph is a copy between two surfaces of one format. With the font in
 // video memory SDL hands it to the handheld's blitter. Otherwise SDL would
@@ -135,6 +136,6 @@ void draw_view(bool full)
         fill_rows(SCREEN_HEIGHT - 1, 1);
     }
     video_flip(reader.screen);
-    reader.back_buffer_y = reader.front_buffer_y;
+    reader.back_buffer_y = video_pages() == 2 ? reader.front_buffer_y : reader.scroll_y;
     reader.front_buffer_y = reader.scroll_y;
 }

@@ -7,9 +7,27 @@
 
 const off_t REGISTER_BLOCK_OFFSET = 0xC0000000;
 
+namespace {
+
+int pages = 2;
+
+}  // namespace
+
+// Some drivers grant one buffer where two were asked for: SDL's X11 and
+// dummy drivers, a frame buffer without room for a second page. Their
+// screen lacks SDL_DOUBLEBUF, and a flip leaves the picture just shown on
+// the page drawn next, which the renderer then scrolls from.
 SDL_Surface* video_set_mode()
 {
-    return SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    constexpr Uint32 TWO_PAGES = SDL_HWSURFACE | SDL_DOUBLEBUF;
+    SDL_Surface* screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH, TWO_PAGES);
+    pages = screen && (screen->flags & TWO_PAGES) == TWO_PAGES ? 2 : 1;
+    return screen;
+}
+
+int video_pages()
+{
+    return pages;
 }
 
 void video_flip(SDL_Surface* page)

@@ -80,6 +80,11 @@ void video_flip(SDL_Surface* page)
     page->pixels = page->pixels == page_pixels[0] ? page_pixels[1] : page_pixels[0];
 }
 
+int video_pages()
+{
+    return 2;
+}
+
 void video_title(const char* path)
 {
     char full[PATH_MAX];

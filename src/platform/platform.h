@@ -1,5 +1,5 @@
-// What the reader needs from the machine beneath SDL: the two-page video
-// screen, the controls as joystick events, and the file that holds the
+// What the reader needs from the machine beneath SDL: the video screen and
+// its pages, the controls as joystick events, and the file that holds the
 // peripheral register block. The handheld has all three; on a PC small
 // stand-ins provide them, so the rest of the reader is the same in both.
 #pragma once
@@ -20,9 +20,14 @@ constexpr size_t REGISTER_BLOCK_SIZE = 65536;
 // null when there is no video mode.
 SDL_Surface* video_set_mode();
 
-// Shows the page just drawn; drawing goes on in the other page, which still
-// holds the picture it showed before.
+// Shows the page just drawn. With two pages drawing goes on in the other
+// page, which still holds the picture it showed before; with one it goes on
+// in the same page, which holds the picture just shown.
 void video_flip(SDL_Surface* page);
+
+// How many pages video_flip takes turns with: 2, or 1 where the video
+// driver granted a single buffer.
+int video_pages();
 
 // Names the file or directory shown, where there is a window to name it.
 void video_title(const char* path);
