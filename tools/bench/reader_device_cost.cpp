@@ -146,11 +146,22 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     if (range.empty())
         fail("no step_mark in " + steps);
     const uint32_t mark = uint32_t(strtoul(range.c_str(), nullptr, 16));
-    // root's run is nobody's; anyone else is unprivileged already
+    // root's run is nobody's; anyone else is unprivileged already. Nobody
+    // may not enter the folder the build sits in (root's home, say): the
+    // program and its font run from copies in the work folder.
+    const std::string arm_steps = work_dir + "/reader-steps", arm_program_dir = work_dir + "/program";
+    mkdir(arm_program_dir.c_str(), 0755);
+    std::error_code copy_failed;
+    std::filesystem::copy_file(steps, arm_steps, copy_failed);
+    if (!copy_failed)
+        std::filesystem::copy_file(program_dir + "/font.bmp", arm_program_dir + "/font.bmp", copy_failed);
+    if (copy_failed)
+        fail("cannot copy the ARM steps and their font to " + work_dir + ": " + copy_failed.message());
+    chmod(arm_steps.c_str(), 0755);
     std::vector<std::string> args = {"qemu-arm", "-L", prefix};
     for (const std::string& option : arm_block_log_options())
         args.push_back(option);
-    args.insert(args.end(), {steps, program_dir, work_dir});
+    args.insert(args.end(), {arm_steps, arm_program_dir, work_dir});
     if (getuid() == 0)
         args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     std::vector<uint64_t> between;  // instructions from each mark to the next
