@@ -20,6 +20,45 @@ program_folder::program_folder()
     chmod(dir.path.c_str(), 0755);
 }
 
+namespace {
+
+// The groups first, then the group, then the user: each step needs the
+// rights the next one gives up.
+bool become_nobody()
+{
+    return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+}  // namespace
+
+std::string unreachable(const std::vector<std::pair<std::string, int>>& paths, bool as_nobody)
+{
+    // The child answers with the index of the first path it cannot reach,
+    // or paths.size() when it reaches them all.
+    int answer[2];
+    if (pipe2(answer, O_CLOEXEC) != 0)
+        harness_fail(std::string("pipe2: ") + strerror(errno));
+    const pid_t child = fork();
+    if (child == -1)
+        harness_fail(std::string("fork: ") + strerror(errno));
+    if (child == 0) {
+        uint32_t first = 0;
+        if (as_nobody && !become_nobody())
+            _exit(91);
+        while (first < paths.size() && access(paths[first].first.c_str(), paths[first].second) == 0)
+            first++;
+        _exit(write(answer[1], &first, sizeof first) == sizeof first ? 0 : 92);
+    }
+    close(answer[1]);
+    uint32_t first = 0;
+    const bool told = read(answer[0], &first, sizeof first) == sizeof first;
+    close(answer[0]);
+    waitpid(child, nullptr, 0);
+    if (!told)
+        return "(the check could not run as " + std::string(as_nobody ? "nobody" : "this user") + ")";
+    return first < paths.size() ? paths[first].first : "";
+}
+
 pid_t launch(const std::string& binary, const launch_options& o)
 {
     // The pipe closes when exec succeeds (or the child gives up), so what the
@@ -45,9 +84,10 @@ pid_t launch(const std::string& binary, const launch_options& o)
         const int null = open("/dev/null", O_RDWR);
         if (null == -1 || dup2(null, 1) == -1 || dup2(null, 2) == -1)
             _exit(93);
-        // the groups first, then the group, then the user: each step needs
-        // the rights the next one gives up
-        if (o.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        for (int fd : o.inherit)
+            if (fcntl(fd, F_SETFD, 0) == -1)
+                _exit(94);
+        if (o.as_nobody && !become_nobody())
             _exit(91);
         std::vector<char*> argv = {const_cast<char*>((o.argv0.empty() ? binary : o.argv0).c_str())};
         for (const std::string& a : o.args)

@@ -23,9 +23,15 @@ struct launch_options {
     std::vector<std::pair<std::string, std::string>> env;  // set, or unset when empty
     bool as_nobody;          // drop root: root reads every directory and opens /dev/mem
     std::string argv0 = {};  // argv[0] when not the binary's path
+    std::vector<int> inherit = {};  // descriptors the program keeps (all others close on exec)
 };
 
 pid_t launch(const std::string& binary, const launch_options& o);
+
+// The first of paths that the user a run would be (nobody, or this user) may
+// not reach, each with access(2)'s mode (R_OK, X_OK...); empty when all can
+// be. A run as nobody needs every folder on the way enterable by nobody.
+std::string unreachable(const std::vector<std::pair<std::string, int>>& paths, bool as_nobody);
 
 // The exit status (128 + signal when killed), or -1 while still running
 // after timeout.
