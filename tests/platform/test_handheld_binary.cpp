@@ -1,25 +1,29 @@
 // The handheld binary, read as the device's loader and CPU would read it:
-// it names no library and no symbol version beyond what the card's text
-// promises, no folder of this machine, and its own code holds nothing the
-// ARM920T (ARMv4T) cannot run.
+// it names no library and no symbol version beyond what the device must
+// have, the card's text lists every one it names, it names no folder of
+// this machine, and its own code holds nothing the ARM920T (ARMv4T) cannot
+// run.
 #include "support/process_support.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 
 namespace {
 
-// What the device must have: each library with the newest symbol version
-// the binary may take from it ("" for a library without versions).
-const std::map<std::string, std::string> DEVICE_LIBRARIES = {
-    {"libc.so.6", "GLIBC_2.34"},
-    {"libgcc_s.so.1", "GCC_3.5"},
-    {"libSDL-1.2.so.0", ""},
-    {"libSDL_image-1.2.so.0", ""},
+// What the device must have: each library with every symbol version the
+// binary may take from it (none for a library without versions).
+const std::map<std::string, std::set<std::string>> DEVICE_LIBRARIES = {
+    {"libc.so.6", {"GLIBC_2.4", "GLIBC_2.17", "GLIBC_2.28", "GLIBC_2.33", "GLIBC_2.34"}},
+    {"libgcc_s.so.1", {"GCC_3.5"}},
+    {"libSDL-1.2.so.0", {}},
+    {"libSDL_image-1.2.so.0", {}},
 };
+
+using needs = std::map<std::string, std::set<std::string>>;
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -30,37 +34,29 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// "GLIBC_2.34" before "GLIBC_2.4": the numbers after the name compare as
-// numbers, one dotted part at a time.
-bool version_at_most(const std::string& version, const std::string& limit)
+// The libraries and versions the card's README.txt lists under "What the
+// device must have": "  libc.so.6, symbol versions:" with a line
+// "    GLIBC_2.4: ..." for each, or "  libSDL-1.2.so.0, no symbol versions".
+needs card_says(const std::string& text)
 {
-    const size_t cut = version.rfind('_'), limit_cut = limit.rfind('_');
-    if (cut == std::string::npos || limit_cut == std::string::npos ||
-        version.substr(0, cut) != limit.substr(0, limit_cut))
-        return false;
-    std::istringstream a(version.substr(cut + 1)), b(limit.substr(limit_cut + 1));
-    for (;;) {
-        int x = 0, y = 0;
-        char dot;
-        const bool more_a = bool(a >> x), more_b = bool(b >> y);
-        if (!more_a && !more_b)
-            return true;
-        if (x != y)
-            return x < y;
-        a >> dot;
-        b >> dot;
+    const std::regex library(R"(^  (\S+), (symbol versions:|no symbol versions)$)");
+    const std::regex version(R"(^    ([A-Za-z0-9_.]+): \S)");
+    needs said;
+    std::string current;
+    for (const std::string& line : lines_of(text)) {
+        std::smatch m;
+        if (std::regex_match(line, m, library))
+            said[current = m[1]];
+        else if (!current.empty() && std::regex_search(line, m, version))
+            said[current].insert(m[1]);
+        else
+            current.clear();
     }
+    return said;
 }
 
-TEST(HandheldBinary, VersionsCompareAsNumbers)
-{
-    EXPECT_TRUE(version_at_most("GLIBC_2.4", "GLIBC_2.34"));
-    EXPECT_TRUE(version_at_most("GLIBC_2.34", "GLIBC_2.34"));
-    EXPECT_FALSE(version_at_most("GLIBC_2.35", "GLIBC_2.34"));
-    EXPECT_FALSE(version_at_most("GLIBC_2.34.1", "GLIBC_2.34"));
-    EXPECT_FALSE(version_at_most("GLIBCXX_3.4", "GLIBC_2.34"));
-}
-
+// Every (library, version) pair the binary needs, from the device's loader
+// and dynamic section alike; no folder of this machine.
 TEST(HandheldBinary, NeedsNoMoreThanTheCardSays)
 {
     const std::string elf = command_output(ARM_BINUTILS "readelf -dlVW " HANDHELD_DIST "/reader");
@@ -68,26 +64,43 @@ TEST(HandheldBinary, NeedsNoMoreThanTheCardSays)
     const std::regex needed(R"(\(NEEDED\) +Shared library: \[(.+)\])");
     const std::regex file(R"(File: (\S+) +Cnt:)");
     const std::regex version(R"(Name: (\S+) +Flags)");
+    needs binary;
     std::string library;
-    int libraries = 0;
     for (const std::string& line : lines_of(elf)) {
         std::smatch m;
         EXPECT_EQ(line.find("PATH)"), std::string::npos) << "a folder of this machine: " << line;
         if (line.find("program interpreter") != std::string::npos) {
             EXPECT_NE(line.find(": /lib/ld-linux.so.3]"), std::string::npos) << line;
         }
-        if (std::regex_search(line, m, needed)) {
-            libraries++;
-            EXPECT_TRUE(DEVICE_LIBRARIES.count(m[1])) << "needs " << m[1];
-        } else if (std::regex_search(line, m, file)) {
+        if (std::regex_search(line, m, needed))
+            binary[m[1]];
+        else if (std::regex_search(line, m, file))
             library = m[1];
-        } else if (std::regex_search(line, m, version)) {
-            const auto allowed = DEVICE_LIBRARIES.find(library);
-            ASSERT_NE(allowed, DEVICE_LIBRARIES.end()) << library;
-            EXPECT_TRUE(version_at_most(m[1], allowed->second)) << library << " " << m[1];
-        }
+        else if (std::regex_search(line, m, version))
+            binary[library].insert(m[1]);
     }
-    EXPECT_GE(libraries, 3);
+    EXPECT_GE(binary.size(), 3u);
+    for (const auto& [name, versions] : binary) {
+        const auto allowed = DEVICE_LIBRARIES.find(name);
+        ASSERT_NE(allowed, DEVICE_LIBRARIES.end()) << "needs " << name;
+        for (const std::string& v : versions)
+            EXPECT_TRUE(allowed->second.count(v)) << name << " " << v;
+    }
+    // and the card's README.txt says exactly that, every version of it
+    EXPECT_EQ(card_says(read_file(HANDHELD_DIST "/README.txt")), binary);
+}
+
+// The reading of README.txt, on the form the card gives it.
+TEST(HandheldBinary, CardsListIsReadWhole)
+{
+    const needs said = card_says("  loader: /lib/ld-linux.so.3\n"
+                                 "  libc.so.6, symbol versions:\n"
+                                 "    GLIBC_2.4: 40 symbols\n"
+                                 "    GLIBC_2.34: __libc_start_main, dlsym\n"
+                                 "  libSDL-1.2.so.0, no symbol versions\n"
+                                 "\n"
+                                 "    GLIBC_2.99: in a later paragraph\n");
+    EXPECT_EQ(said, (needs{{"libc.so.6", {"GLIBC_2.4", "GLIBC_2.34"}}, {"libSDL-1.2.so.0", {}}}));
 }
 
 // ARMv4T's instructions as objdump spells them: data processing (with the
