@@ -5,32 +5,50 @@
 #include "display/view.h"
 #include "documents/bookmarks.h"
 #include "documents/browser.h"
+#include "platform/buttons.h"
 #include "platform/platform.h"
+#include "platform/quiet_end.h"
 #include "state/reader_state.h"
-
-#include <cstdlib>
 
 namespace {
 
 constexpr int AXIS_DEAD_ZONE = 10000;
 
+void line_back() { scroll_by(-reader.font_height); }
+void page_back() { scroll_by(-reader.page_step); }
+void line_forward() { scroll_by(reader.font_height); }
+void page_forward() { scroll_by(reader.page_step); }
+
+// Opening an entry and saving a bookmark each belong to one mode.
+void open_entry()
+{
+    if (reader.reader_mode == MODE_BROWSING)
+        open_selected_entry();
+}
+
+void bookmark()
+{
+    if (reader.reader_mode == MODE_READING)
+        save_bookmark();
+}
+
+// What each button does; every other button does nothing.
+struct button_action {
+    uint8_t button;
+    void (*press)();
+};
+
+constexpr button_action BUTTONS[] = {
+    {BUTTON_LINE_BACK, line_back},       {BUTTON_PAGE_BACK, page_back},
+    {BUTTON_LINE_FORWARD, line_forward}, {BUTTON_PAGE_FORWARD, page_forward},
+    {BUTTON_OPEN_ENTRY, open_entry},     {BUTTON_BOOKMARK, bookmark},
+};
+
 void press_button(uint8_t button)
 {
-    switch (button) {
-    case 0: scroll_by(-reader.font_height); break;
-    case 2: scroll_by(-reader.page_step); break;
-    case 4: scroll_by(reader.font_height); break;
-    case 6: scroll_by(reader.page_step); break;
-    case 13:
-        if (reader.reader_mode == MODE_BROWSING)
-            open_selected_entry();
-        break;
-    case 14:
-        if (reader.reader_mode == MODE_READING)
-            save_bookmark();
-        break;
-    default: break;
-    }
+    for (const button_action& b : BUTTONS)
+        if (b.button == button)
+            b.press();
 }
 
 // Axis 0 pages, every other axis steps by lines.
@@ -50,7 +68,7 @@ void handle_event(const SDL_Event& event)
     switch (event.type) {
     case SDL_JOYBUTTONDOWN: press_button(event.jbutton.button); break;
     case SDL_JOYAXISMOTION: move_axis(event.jaxis.axis, event.jaxis.value); break;
-    case SDL_QUIT: exit(0);
+    case SDL_QUIT: end_quietly();
     default: break;
     }
 }

@@ -2,23 +2,31 @@
 // rewritten into the joystick event that the matching button would send,
 // before the event loop sees it; Escape and Q end the reader like the
 // window's close button. A real joystick 0 reaches the loop unchanged.
+#include "platform/buttons.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr Uint8 NO_BUTTON = 255;
 
+// The keys of each button.
+constexpr struct {
+    SDLKey key;
+    Uint8 button;
+} KEYS[] = {
+    {SDLK_UP, BUTTON_LINE_BACK},          {SDLK_LEFT, BUTTON_PAGE_BACK},
+    {SDLK_PAGEUP, BUTTON_PAGE_BACK},      {SDLK_DOWN, BUTTON_LINE_FORWARD},
+    {SDLK_RIGHT, BUTTON_PAGE_FORWARD},    {SDLK_PAGEDOWN, BUTTON_PAGE_FORWARD},
+    {SDLK_SPACE, BUTTON_PAGE_FORWARD},    {SDLK_RETURN, BUTTON_OPEN_ENTRY},
+    {SDLK_KP_ENTER, BUTTON_OPEN_ENTRY},   {SDLK_b, BUTTON_BOOKMARK},
+};
+
 Uint8 key_button(SDLKey key)
 {
-    switch (key) {
-    case SDLK_UP: return 0;
-    case SDLK_LEFT: case SDLK_PAGEUP: return 2;
-    case SDLK_DOWN: return 4;
-    case SDLK_RIGHT: case SDLK_PAGEDOWN: case SDLK_SPACE: return 6;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_b: return 14;
-    default: return NO_BUTTON;
-    }
+    for (const auto& k : KEYS)
+        if (k.key == key)
+            return k.button;
+    return NO_BUTTON;
 }
 
 void press(SDL_Event* event, Uint8 button)
@@ -42,9 +50,9 @@ void translate(SDL_Event* event)
             press(event, button);
     } else if (event->type == SDL_MOUSEBUTTONDOWN) {
         if (event->button.button == SDL_BUTTON_WHEELUP)
-            press(event, 0);
+            press(event, BUTTON_LINE_BACK);
         else if (event->button.button == SDL_BUTTON_WHEELDOWN)
-            press(event, 4);
+            press(event, BUTTON_LINE_FORWARD);
     }
 }
 

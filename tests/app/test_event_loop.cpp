@@ -1,10 +1,11 @@
-// The event loop: the command table, the axis rule, the gating of buttons
-// 13 and 14 by mode, the quit event, and the clamps of scroll_by.
+// The event loop: the command table, the axis rule, the gating of opening
+// an entry and saving a bookmark by mode, the quit event, and the clamps of scroll_by.
 #include "app/event_loop.h"
 
 #include "display/view.h"
 
 #include "display/layout.h"
+#include "platform/buttons.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ SDL_Event axis(Uint8 number, Sint16 value)
     return event;
 }
 
+// The buttons by their numbers on the handheld: the one place that spells
+// them out, the check of the names in platform/buttons.h.
 TEST_F(EventLoop, CommandTable)
 {
     const uint32_t middle = 700;
@@ -95,34 +98,34 @@ TEST_F(EventLoop, ScrollClamps)
 {
     const uint32_t limit = 14 * 99;
     ASSERT_EQ(scroll_limit(), limit);
-    const std::tuple<const char*, uint32_t, int, uint32_t> cases[] = {
-        {"line back at 0", 0, 0, 0},
-        {"line back below a line", 5, 0, 0},
-        {"page back near the top", 100, 2, 0},
-        {"page forward near the end", limit - 20, 6, limit},
-        {"line forward at the end", limit, 4, limit},
-        {"beyond the end, line back", limit + 100, 0, limit},
-        {"beyond the end, page back ends below", limit + 100, 2, limit + 100 - 238},
-        {"beyond the end, forward", limit + 100, 4, limit},
+    const std::tuple<const char*, uint32_t, uint8_t, uint32_t> cases[] = {
+        {"line back at 0", 0, BUTTON_LINE_BACK, 0},
+        {"line back below a line", 5, BUTTON_LINE_BACK, 0},
+        {"page back near the top", 100, BUTTON_PAGE_BACK, 0},
+        {"page forward near the end", limit - 20, BUTTON_PAGE_FORWARD, limit},
+        {"line forward at the end", limit, BUTTON_LINE_FORWARD, limit},
+        {"beyond the end, line back", limit + 100, BUTTON_LINE_BACK, limit},
+        {"beyond the end, page back ends below", limit + 100, BUTTON_PAGE_BACK, limit + 100 - 238},
+        {"beyond the end, forward", limit + 100, BUTTON_LINE_FORWARD, limit},
         // a bookmark of -1, as %d wrote 4294967295: forward must not wrap
-        {"at 2^32 - 1, line forward", 4294967295u, 4, limit},
-        {"near 2^32, page forward", 4294967295u - 100, 6, limit},
-        {"at 2^32 - 1, page back", 4294967295u, 2, limit},
+        {"at 2^32 - 1, line forward", 4294967295u, BUTTON_LINE_FORWARD, limit},
+        {"near 2^32, page forward", 4294967295u - 100, BUTTON_PAGE_FORWARD, limit},
+        {"at 2^32 - 1, page back", 4294967295u, BUTTON_PAGE_BACK, limit},
     };
     for (auto [name, from, number, expected] : cases) {
         bool redrew;
-        EXPECT_EQ(after(button(Uint8(number)), from, &redrew), expected) << name;
+        EXPECT_EQ(after(button(number), from, &redrew), expected) << name;
         EXPECT_TRUE(redrew) << name << ": every command redraws";
     }
 
     set_text("one line");
     layout_text();
     EXPECT_EQ(scroll_limit(), 0u);
-    for (int number : {0, 2, 4, 6})
-        EXPECT_EQ(after(button(Uint8(number)), 0), 0u) << number;
+    for (uint8_t number : {BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD})
+        EXPECT_EQ(after(button(number), 0), 0u) << int(number);
 }
 
-TEST_F(EventLoop, ButtonsThirteenAndFourteenFollowTheMode)
+TEST_F(EventLoop, OpenEntryAndBookmarkFollowTheMode)
 {
     temp_dir dir;
     write_file(dir / "bookmarks", "");
@@ -132,23 +135,23 @@ TEST_F(EventLoop, ButtonsThirteenAndFourteenFollowTheMode)
     ASSERT_NE(reader.bookmarks_file, nullptr);
     strcpy(reader.document_name, "doc.txt");
 
-    // reading: 13 does nothing, 14 saves
+    // reading: opening an entry does nothing, a bookmark is saved
     const char* text = reader.text_buffer;
-    handle_event(button(13));
+    handle_event(button(BUTTON_OPEN_ENTRY));
     EXPECT_EQ(reader.text_buffer, text);
     EXPECT_EQ(reader.reader_mode, MODE_READING);
     reader.scroll_y = 42;
-    handle_event(button(14));
+    handle_event(button(BUTTON_BOOKMARK));
     EXPECT_EQ(read_file(dir / "bookmarks"), "doc.txt/42\n");
 
-    // browsing: 14 does nothing, 13 opens the entry at the top
+    // browsing: a bookmark is not saved, the entry at the top opens
     reader.reader_mode = MODE_BROWSING;
-    handle_event(button(14));
+    handle_event(button(BUTTON_BOOKMARK));
     EXPECT_EQ(read_file(dir / "bookmarks"), "doc.txt/42\n");
     set_text("only.txt");
     layout_text();
     reader.scroll_y = 0;
-    handle_event(button(13));
+    handle_event(button(BUTTON_OPEN_ENTRY));
     EXPECT_EQ(reader.reader_mode, MODE_READING);
     EXPECT_STREQ(reader.document_name, "only.txt");
     EXPECT_STREQ(reader.text_buffer, "text");

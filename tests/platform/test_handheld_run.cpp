@@ -14,10 +14,12 @@
 // plays the test's presses; every frame it shows is compared, pixel for
 // pixel, with what the PC build shows at scale 1 after the same presses.
 #include "app/event_loop.h"
+#include "device/registers.h"
 #include "display/font.h"
 #include "documents/bookmarks.h"
 #include "documents/browser.h"
 #include "documents/document.h"
+#include "platform/buttons.h"
 #include "support/process_support.h"
 #include "support/x_display.h"
 
@@ -73,10 +75,10 @@ struct arm_prefix {
     // The registers a run may touch, as a device would have them.
     void reset_registers()
     {
-        regs16[0x910 / 2] = 0;
-        regs16[0x902 / 2] = 0;  // the PLL settles at once
-        regs32[0x808 / 4] = GATE_BEFORE;
-        regs16[0x106E / 2] = INDICATOR_BEFORE;
+        regs16[CPU_PLL / 2] = 0;
+        regs16[CLOCK_STATUS / 2] = 0;  // the PLL settles at once
+        regs32[CLOCK_GATE / 4] = GATE_BEFORE;
+        regs16[INDICATOR / 2] = INDICATOR_BEFORE;
     }
 
     // The stand-in, where the reader will look for /dev/mem: a regular file
@@ -278,7 +280,7 @@ protected:
     void end_with_sigterm(pid_t child)
     {
         for (auto end = std::chrono::steady_clock::now() + 30s;
-             prefix.regs16[0x910 / 2] != 0x6503 && std::chrono::steady_clock::now() < end;)
+             prefix.regs16[CPU_PLL / 2] != PLL_50_MHZ && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(10ms);
         EXPECT_EQ(ended(child, 0ms), -1) << "still showing its text";
         kill(child, SIGTERM);
@@ -288,9 +290,9 @@ protected:
 
     void expect_registers_after_a_run()
     {
-        EXPECT_EQ(prefix.regs16[0x910 / 2], 0x6503);
-        EXPECT_EQ(prefix.regs32[0x808 / 4], GATE_BEFORE);
-        EXPECT_EQ(prefix.regs16[0x106E / 2], INDICATOR_BEFORE);
+        EXPECT_EQ(prefix.regs16[CPU_PLL / 2], PLL_50_MHZ);
+        EXPECT_EQ(prefix.regs32[CLOCK_GATE / 4], GATE_BEFORE);
+        EXPECT_EQ(prefix.regs16[INDICATOR / 2], INDICATOR_BEFORE);
     }
 };
 
@@ -314,8 +316,6 @@ uint32_t line_of(const std::string& name)
     return 0;
 }
 
-constexpr uint8_t LINE_BACK = 0, PAGE_BACK = 2, LINE_ON = 4, PAGE_ON = 6, CHOOSE = 13, SAVE = 14;
-
 TEST_F(Handheld, StartsOnADocumentAndShowsItsFirstPage)
 {
     add_font();
@@ -337,9 +337,9 @@ TEST_F(Handheld, ScrollsADocumentFrameForFrameFromTheTop)
     ASSERT_NE(child, -1);
     scoped_cwd in(folder.path);
     open_document("doc.txt");
-    expect_same_frames(script, {LINE_ON, LINE_ON, PAGE_ON, LINE_BACK, PAGE_ON, PAGE_ON, PAGE_ON, PAGE_ON,
-                                PAGE_ON, LINE_ON, LINE_BACK, PAGE_BACK, LINE_BACK, PAGE_BACK, PAGE_BACK,
-                                PAGE_BACK, PAGE_BACK, PAGE_BACK, LINE_BACK, LINE_ON});
+    expect_same_frames(script, {BUTTON_LINE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_LINE_BACK, BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD,
+                                BUTTON_PAGE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_PAGE_BACK,
+                                BUTTON_PAGE_BACK, BUTTON_PAGE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_BACK, BUTTON_LINE_FORWARD});
     end_with_quit(script, child);
 }
 
@@ -357,7 +357,7 @@ TEST_F(Handheld, ScrollsADocumentFrameForFrameFromABookmark)
     scoped_cwd in(folder.path);
     open_document("doc.txt");
     ASSERT_EQ(reader.scroll_y, 5u * reader.font_height + 3);
-    expect_same_frames(script, {LINE_BACK, PAGE_BACK, LINE_ON, PAGE_ON, LINE_ON, SAVE, PAGE_BACK});
+    expect_same_frames(script, {BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_BOOKMARK, BUTTON_PAGE_BACK});
     end_with_quit(script, child);
     // the PC reader saved its own copy at the same place
     EXPECT_NE(read_file(model / "bookmarks"), records);
@@ -381,12 +381,12 @@ TEST_F(Handheld, WalksAListingIntoAFolderAndOpensAFile)
     ASSERT_NE(child, -1);
     scoped_cwd in(books);
     list_directory();
-    std::vector<uint8_t> presses(line_of("shelf/"), LINE_ON);
-    presses.push_back(CHOOSE);
+    std::vector<uint8_t> presses(line_of("shelf/"), BUTTON_LINE_FORWARD);
+    presses.push_back(BUTTON_OPEN_ENTRY);
     expect_same_frames(script, presses);
     ASSERT_EQ(reader.reader_mode, MODE_BROWSING) << "shelf/ not entered";
-    presses.assign(line_of("tale.txt"), LINE_ON);
-    presses.insert(presses.end(), {CHOOSE, PAGE_ON, LINE_ON, LINE_BACK, PAGE_BACK});
+    presses.assign(line_of("tale.txt"), BUTTON_LINE_FORWARD);
+    presses.insert(presses.end(), {BUTTON_OPEN_ENTRY, BUTTON_PAGE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_LINE_BACK, BUTTON_PAGE_BACK});
     expect_same_frames(script, presses, false);
     EXPECT_EQ(reader.reader_mode, MODE_READING) << "tale.txt not opened";
     end_with_quit(script, child);
@@ -412,15 +412,15 @@ TEST_F(Handheld, MissingFontOrDocumentEndsQuietly)
     pid_t child = start(folder.path, {"doc.txt"}, false);
     ASSERT_NE(child, -1);
     EXPECT_EQ(ended(child, 60s), 0) << "no font";
-    EXPECT_EQ(prefix.regs16[0x910 / 2], 0);
+    EXPECT_EQ(prefix.regs16[CPU_PLL / 2], 0);
 
     add_font();
     child = start(folder.path, {"missing.txt"}, false);
     ASSERT_NE(child, -1);
     EXPECT_EQ(ended(child, 60s), 0) << "no document";
-    EXPECT_EQ(prefix.regs16[0x910 / 2], 0x4904);
-    EXPECT_EQ(prefix.regs32[0x808 / 4], GATE_BEFORE);
-    EXPECT_EQ(prefix.regs16[0x106E / 2], INDICATOR_BEFORE);
+    EXPECT_EQ(prefix.regs16[CPU_PLL / 2], PLL_200_MHZ);
+    EXPECT_EQ(prefix.regs32[CLOCK_GATE / 4], GATE_BEFORE);
+    EXPECT_EQ(prefix.regs16[INDICATOR / 2], INDICATOR_BEFORE);
 }
 
 }  // namespace
