@@ -11,6 +11,7 @@
 #include "documents/browser.h"
 #include "documents/document.h"
 #include "platform/platform.h"
+#include "platform/quiet_end.h"
 #include "state/reader_state.h"
 
 #include <cstdio>
@@ -53,11 +54,11 @@ void enter_program_dir(const char* argv0)
     const char* separator = last_separator(argv0);
     if (reader.program_dir[0]) {
         if (chdir(reader.program_dir) != 0)
-            exit(0);
+            end_quietly();
     } else if (separator) {
         char* dir = strndup(argv0, size_t(separator - argv0));
         if (!dir || chdir(dir) != 0)
-            exit(0);
+            end_quietly();
         free(dir);
     }
 }
@@ -109,7 +110,7 @@ void start_up(int argc, char** argv)
     atexit(SDL_Quit);
     reader.screen = video_set_mode();
     if (!reader.screen)
-        exit(0);
+        end_quietly();
     SDL_ShowCursor(SDL_DISABLE);
     reader.joystick = SDL_JoystickOpen(0);
     device_open();

@@ -4,8 +4,7 @@
 
 #include "display/font_image.h"
 #include "display/metrics.h"
-
-#include <cstdlib>
+#include "platform/quiet_end.h"
 
 uint32_t surface_pixel(SDL_Surface* surface, int x, int y)
 {
@@ -26,7 +25,7 @@ void load_font()
     SDL_Surface* font = SDL_ConvertSurface(image, reader.screen->format, SDL_HWSURFACE);
     SDL_FreeSurface(image);
     if (!font)
-        exit(0);
+        end_quietly();
     reader.font_surface = font;
     cut_font(font);
 }

@@ -7,10 +7,11 @@
 // checked before anything reads it.
 #include "display/font_image.h"
 
+#include "platform/quiet_end.h"
+
 #include <SDL_image.h>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <initializer_list>
@@ -57,7 +58,7 @@ int file_read(SDL_RWops*, void* to, int size, int count)
             break;
     }
     if ((got < wanted && ++file.reads_at_end > READS_AT_END_MAX) || got > file.budget)
-        exit(0);
+        end_quietly();
     file.budget -= got;
     return int(got / size_t(size));
 }
@@ -102,7 +103,7 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
     if (!sdl)
         sdl = reinterpret_cast<create>(dlsym(RTLD_NEXT, "SDL_CreateRGBSurface"));
     if (file.decoding && (width > FONT_WIDTH_MAX || height > FONT_HEIGHT_MAX))
-        exit(0);
+        end_quietly();
     return sdl(flags, width, height, depth, r, g, b, a);
 }
 
@@ -112,11 +113,11 @@ SDL_Surface* decode_font_image()
     file.fd = open("font.bmp", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     if (file.fd == -1 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        exit(0);
+        end_quietly();
     file.budget = uint64_t(st.st_size) * READ_FACTOR + READ_SLACK;
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw)
-        exit(0);
+        end_quietly();
     rw->seek = file_seek;
     rw->read = file_read;
     rw->write = file_write;
@@ -137,6 +138,6 @@ SDL_Surface* decode_font_image()
     SDL_FreeRW(rw);
 
     if (!image || !usable(image))
-        exit(0);
+        end_quietly();
     return image;
 }

@@ -6,6 +6,7 @@
 #include "display/layout.h"
 #include "documents/document.h"
 #include "platform/platform.h"
+#include "platform/quiet_end.h"
 #include "state/reader_state.h"
 
 #include <cstdlib>
@@ -53,7 +54,7 @@ void append_entry(const char* name, const char* suffix)
             listing_capacity *= 2;
         char* grown = static_cast<char*>(realloc(reader.text_buffer, listing_capacity));
         if (!grown)
-            exit(0);
+            end_quietly();
         reader.text_buffer = grown;
     }
     memcpy(reader.text_buffer + listing_length, name, name_length);
@@ -68,13 +69,13 @@ void list_directory()
     free(reader.text_buffer);
     reader.text_buffer = static_cast<char*>(malloc(LISTING_BLOCK));
     if (!reader.text_buffer)
-        exit(0);
+        end_quietly();
     listing_capacity = LISTING_BLOCK;
     listing_length = 0;
 
     DIR* dir = opendir(".");
     if (!dir)
-        exit(0);
+        end_quietly();
     video_title(".");
     while (const dirent* entry = readdir(dir))
         if (is_directory(entry))

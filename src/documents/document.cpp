@@ -8,6 +8,7 @@
 #include "display/layout.h"
 #include "documents/bookmarks.h"
 #include "platform/platform.h"
+#include "platform/quiet_end.h"
 #include "state/reader_state.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ void* allocate(void* block, size_t size)
 {
     void* grown = realloc(block, size);
     if (!grown)
-        exit(0);
+        end_quietly();
     return grown;
 }
 
@@ -91,7 +92,7 @@ void read_stream(int fd)
         }
         if (monotonic_ms() - checked >= QUIT_CHECK_MS) {
             if (quit_requested())
-                exit(0);
+                end_quietly();
             checked = monotonic_ms();
         }
     }
@@ -116,7 +117,7 @@ void open_document(const char* path)
     reader.text_buffer = nullptr;
     struct stat st;
     if (fd == -1 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-        exit(0);
+        end_quietly();
 
     // A regular file of size 0 may still have content (/proc/cpuinfo).
     if (S_ISREG(st.st_mode) && st.st_size > 0)
