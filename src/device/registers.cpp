@@ -9,20 +9,11 @@
 
 namespace {
 
-// Byte offsets in the block.
-constexpr uint32_t CLOCK_GATE = 0x808;    // 32-bit, held at CLOCK_GATE_CHANGE during a change
-constexpr uint32_t CLOCK_STATUS = 0x902;  // 16-bit, bit 0 set while the PLL settles
-constexpr uint32_t CPU_PLL = 0x910;       // 16-bit
-constexpr uint32_t INDICATOR = 0x106E;    // 16-bit, the indicator is bit 2
-
-constexpr uint32_t CLOCK_GATE_CHANGE = 0xFF8FFFE7;
-
 // A PLL settles within microseconds; a status bit still set after a
 // second never clears, and the change ends as if it had. The clock is
 // looked at once every 1,024 reads.
 constexpr int64_t SETTLE_WAIT_MS = 1000;
 constexpr uint32_t READS_PER_LOOK = 1024;
-constexpr uint16_t INDICATOR_BIT = 4;
 
 struct clock_row {
     int32_t mhz;
@@ -30,8 +21,8 @@ struct clock_row {
 };
 
 constexpr clock_row CLOCK_TABLE[] = {
-    {50, 0x6503},  {75, 0x4902},  {100, 0x6502}, {125, 0x3C01}, {150, 0x4901},
-    {175, 0x3F04}, {200, 0x4904}, {225, 0x5304}, {250, 0x5D04},
+    {50, PLL_50_MHZ},  {75, 0x4902},  {100, 0x6502}, {125, 0x3C01}, {150, 0x4901},
+    {175, 0x3F04}, {200, PLL_200_MHZ}, {225, 0x5304}, {250, 0x5D04},
 };
 
 volatile uint16_t& reg16(uint32_t offset) { return reader.device_regs16[offset / 2]; }

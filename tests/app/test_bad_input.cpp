@@ -2,6 +2,7 @@
 // as the README's "Bad input" table says: shown (the reader waits for input
 // until SIGTERM ends it with status 0), or a quiet exit with status 0; never
 // a crash, a hang, unbounded memory or a lost bookmark line.
+#include "device/registers.h"
 #include "support/images.h"
 #include "support/process_support.h"
 
@@ -63,7 +64,7 @@ protected:
                 return {false, status, peak};
             const long ticks = cpu_ticks(child);
             peak = std::max(peak, peak_memory_mib(child));
-            stable = regs.regs16[0x910 / 2] == 0x6503 && ticks == last ? stable + 1 : 0;
+            stable = regs.regs16[CPU_PLL / 2] == PLL_50_MHZ && ticks == last ? stable + 1 : 0;
             last = ticks;
         }
         peak = std::max(peak, peak_memory_mib(child));

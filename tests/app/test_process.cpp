@@ -1,6 +1,7 @@
 // The built reader as a child process on the dummy video driver: the quit
 // event on SIGTERM, and the CPU clock left in the register file. Its quiet
 // exits are rows of test_bad_input.cpp.
+#include "device/registers.h"
 #include "support/process_support.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TEST(Process, RunsUntilTheQuitEventAndLeavesTheClockSlow)
     write_file(folder.dir / "doc.txt", std::string(5000, 'x'));
     for (bool with_document : {true, false}) {
         register_file regs(folder.dir / "registers");
-        regs.regs32[0x808 / 4] = 0xCAFEF00D;
+        regs.regs32[CLOCK_GATE / 4] = 0xCAFEF00D;
         const pid_t child = launch(
             folder.binary, {folder.dir.path,
                             with_document ? std::vector<std::string>{"doc.txt"} : std::vector<std::string>{},
@@ -27,15 +28,15 @@ TEST(Process, RunsUntilTheQuitEventAndLeavesTheClockSlow)
                             false});
         // the first clock change comes after SDL has taken over SIGTERM
         const auto end = std::chrono::steady_clock::now() + 20s;
-        while (regs.regs16[0x910 / 2] == 0 && std::chrono::steady_clock::now() < end)
+        while (regs.regs16[CPU_PLL / 2] == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(1ms);
-        ASSERT_NE(regs.regs16[0x910 / 2], 0);
+        ASSERT_NE(regs.regs16[CPU_PLL / 2], 0);
         std::this_thread::sleep_for(200ms);
         EXPECT_EQ(wait_exit(child, 0ms), -1) << "still showing the text";
         kill(child, SIGTERM);
         EXPECT_EQ(wait_exit(child), 0);
-        EXPECT_EQ(regs.regs16[0x910 / 2], 0x6503);
-        EXPECT_EQ(regs.regs32[0x808 / 4], 0xCAFEF00Du);
+        EXPECT_EQ(regs.regs16[CPU_PLL / 2], PLL_50_MHZ);
+        EXPECT_EQ(regs.regs32[CLOCK_GATE / 4], 0xCAFEF00Du);
     }
 }
 

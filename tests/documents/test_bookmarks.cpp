@@ -319,7 +319,7 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size)
     using write_fn = ssize_t (*)(int, const void*, size_t);
     static const write_fn libc_write = reinterpret_cast<write_fn>(dlsym(RTLD_NEXT, "write"));
     if (fd == watched_fd && reader.device_regs16)
-        indicator_at_write.push_back(uint16_t(reader.device_regs16[0x106E / 2]));
+        indicator_at_write.push_back(uint16_t(reader.device_regs16[INDICATOR / 2]));
     return libc_write(fd, bytes, size);
 }
 
@@ -328,7 +328,7 @@ namespace {
 TEST_F(Bookmarks, IndicatorIsInvertedForTheWrite)
 {
     std::vector<uint16_t> block(32768, 0);
-    block[0x106E / 2] = 0xA5A1;
+    block[INDICATOR / 2] = 0xA5A1;
     reader.device_regs16 = block.data();
     reader.device_regs32 = reinterpret_cast<uint32_t*>(block.data());
     open_with("");
@@ -337,7 +337,7 @@ TEST_F(Bookmarks, IndicatorIsInvertedForTheWrite)
     watched_fd = -1;
     EXPECT_EQ(read_file(file), "doc.txt/7\n");
     EXPECT_EQ(indicator_at_write, (std::vector<uint16_t>{0xA5A5}));
-    EXPECT_EQ(block[0x106E / 2], 0xA5A1);
+    EXPECT_EQ(block[INDICATOR / 2], 0xA5A1);
     reader.device_regs16 = nullptr;
     reader.device_regs32 = nullptr;
 }

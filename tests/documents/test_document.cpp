@@ -3,6 +3,7 @@
 // around a load, and the loads that end the process.
 #include "documents/document.h"
 
+#include "device/registers.h"
 #include "display/view.h"
 #include "support/test_support.h"
 
@@ -185,13 +186,13 @@ TEST_F(Document, ClockIsRaisedForTheLoadOnly)
     std::vector<uint16_t> block(32768, 0);
     reader.device_regs16 = block.data();
     reader.device_regs32 = reinterpret_cast<uint32_t*>(block.data());
-    block[0x808 / 2] = 0x1234;
+    block[CLOCK_GATE / 2] = 0x1234;
     // a FIFO that is written only later holds the load, while the clock is up
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int writer_end = open(fifo.c_str(), O_RDWR);
     ASSERT_NE(writer_end, -1);
-    const volatile uint16_t* pll = &block[0x910 / 2];
+    const volatile uint16_t* pll = &block[CPU_PLL / 2];
     uint16_t during = 0;
     std::thread writer([&] {
         // the first value written, before the file is read; the FIFO is
@@ -205,9 +206,9 @@ TEST_F(Document, ClockIsRaisedForTheLoadOnly)
     });
     open_document(fifo.c_str());
     writer.join();
-    EXPECT_EQ(during, 0x4904);
-    EXPECT_EQ(block[0x910 / 2], 0x6503);
-    EXPECT_EQ(block[0x808 / 2], 0x1234);
+    EXPECT_EQ(during, PLL_200_MHZ);
+    EXPECT_EQ(block[CPU_PLL / 2], PLL_50_MHZ);
+    EXPECT_EQ(block[CLOCK_GATE / 2], 0x1234);
     reset_reader();
 }
 

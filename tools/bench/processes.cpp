@@ -1,5 +1,6 @@
 #include "bench/processes.h"
 
+#include "device/registers.h"
 #include "support/harness.h"
 
 #include <chrono>
@@ -120,7 +121,7 @@ double reader_peak_mib(const std::string& reader, const std::string& file, const
         if (ended)
             break;
         const long ticks = cpu_ticks(child);
-        stable = block[0x910 / 2] == 0x6503 && ticks != -1 && ticks == last ? stable + 1 : 0;
+        stable = block[CPU_PLL / 2] == PLL_50_MHZ && ticks != -1 && ticks == last ? stable + 1 : 0;
         last = ticks;
     }
     // the high-water mark of the process since its exec
