@@ -23,34 +23,50 @@ static_assert(sizeof(line_entry) == 8, "the layout writes entries as two words")
 static_assert(sizeof(line_entry) * LINE_TABLE_CAPACITY == 4u << 20, "4 MiB of line table");
 
 struct reader_state {
-    FILE* bookmarks_file;       // "bookmarks" in program_dir, open to append (or only to read,
-                                // when it cannot be written); null: no bookmarks
-    int bookmarks_dir;          // program_dir, held open to find a replaced bookmarks file; -1
-    char document_name[256];    // final path component of the document: its bookmark key
-    char program_dir[256];      // where font.bmp and bookmarks are; empty when the path did not fit
-    char start_dir[256];        // the working directory at start; empty when it did not fit
-    uint32_t scroll_y;          // pixels: the text row at the top of the text area. Scrolling
-                                // keeps it within scroll_limit(), a bookmark may set it beyond
-    uint8_t page_step;          // pixels of one page command: whole lines of the text area
-    char* text_buffer;          // the text shown, one heap block the state owns: a document or
-                                // the listing. Whoever installs a new one frees the old one
-    uint32_t text_length;       // bytes of text; text_buffer[text_length] is NUL, and NUL bytes
-                                // before it are text
-    uint32_t line_count;        // entries of line_table in use: at least 1 once a text is shown
+    // Start-up paths (app/startup.cpp)
+    char program_dir[256];  // where font.bmp and bookmarks are; empty when the path did not fit
+    char start_dir[256];    // the working directory at start; empty when it did not fit
+
+    // Text and lines (documents/ write the text, display/layout.cpp the lines)
+    char* text_buffer;      // the text shown, one heap block the state owns: a document or the
+                            // listing. Whoever installs a new one frees the old one
+    uint32_t text_length;   // bytes of text; text_buffer[text_length] is NUL, and NUL bytes
+                            // before it are text
+    uint32_t line_count;    // entries of line_table in use: at least 1 once a text is shown
     line_entry line_table[LINE_TABLE_CAPACITY];  // the display lines, in text order
+    uint32_t scroll_y;      // pixels: the text row at the top of the text area. Scrolling keeps
+                            // it within scroll_limit(), a bookmark may set it beyond
+    int32_t reader_mode;    // 0 before the first text, then MODE_READING or MODE_BROWSING
+    char document_name[256];  // final path component of the document: its bookmark key
+
+    // Bookmarks (documents/bookmarks.cpp)
+    FILE* bookmarks_file;   // "bookmarks" in program_dir, open to append (or only to read, when
+                            // it cannot be written); null: no bookmarks
+    int bookmarks_dir;      // program_dir, held open to find a replaced bookmarks file; -1
+
+    // Font (display/font.cpp)
     uint16_t glyph_end;         // one past the last byte with a glyph; glyphs are 33 to glyph_end - 1
     SDL_Rect glyph_rects[256];  // by byte: the glyph's place in font_surface, w its width in pixels
     uint8_t font_height;        // pixels: the font's height, also the distance between lines
+    uint8_t page_step;          // pixels of one page command: whole lines of the text area
     SDL_Surface* font_surface;  // the font in the screen's format; kept until the end
     uint32_t background_pixel;  // the screen's colour behind the text, in the screen's format
-    SDL_Joystick* joystick;     // joystick 0, open so that its events come; null when it failed
-    SDL_Surface* screen;        // the page being drawn; the video library owns it
-    int32_t reader_mode;        // 0 before the first text, then MODE_READING or MODE_BROWSING
-    int32_t device_fd;          // the register file's descriptor, or -1
+
+    // Video and input (app/startup.cpp, through platform/)
+    SDL_Surface* screen;     // the page being drawn; the video library owns it
+    SDL_Joystick* joystick;  // joystick 0, open so that its events come; null when it failed
+
+    // Device (device/registers.cpp)
+    int32_t device_fd;  // the register file's descriptor, or -1 when it would not open. Read
+                        // only to map the block; kept, open as long as the mapping, so that
+                        // the tests can tell a file that would not open from one that would
+                        // not map
     volatile uint16_t* device_regs16;  // the register block by 16-bit register; null: not mapped
     volatile uint32_t* device_regs32;  // the same block by 32-bit register
-    uint32_t back_buffer_y;     // the renderer's: scroll_y of the picture on the page drawn next
-    uint32_t front_buffer_y;    // the renderer's: scroll_y of the picture on display
+
+    // Renderer (display/renderer.cpp)
+    uint32_t back_buffer_y;   // scroll_y of the picture on the page drawn next
+    uint32_t front_buffer_y;  // scroll_y of the picture on display
 };
 
 extern reader_state reader;
