@@ -4,11 +4,13 @@
 #include "display/layout.h"
 #include "display/renderer.h"
 #include "display/view.h"
+#include "platform/buttons.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string_view>
 #include <sys/mman.h>
@@ -125,58 +127,76 @@ SDL_Event next_event()
     return event;
 }
 
+SDL_Event key(SDLKey sym, Uint8 type = SDL_KEYDOWN)
+{
+    SDL_Event event = {};
+    event.key.type = type;
+    event.key.keysym.sym = sym;
+    return event;
+}
+
+SDL_Event wheel(Uint8 button)
+{
+    SDL_Event event = {};
+    event.button.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = button;
+    return event;
+}
+
+SDL_Event axis(Uint8 number, Sint16 value)
+{
+    SDL_Event event = {};
+    event.jaxis.type = SDL_JOYAXISMOTION;
+    event.jaxis.axis = number;
+    event.jaxis.value = value;
+    return event;
+}
+
+constexpr int UNCHANGED = -1, QUIT = -2;
+
 TEST(Controls, KeysAndWheelBecomeJoystickButtons)
 {
     start_video();
-    const std::pair<SDLKey, int> keys[] = {
-        {SDLK_UP, 0},       {SDLK_LEFT, 2},      {SDLK_PAGEUP, 2},   {SDLK_DOWN, 4},
-        {SDLK_RIGHT, 6},    {SDLK_PAGEDOWN, 6},  {SDLK_SPACE, 6},    {SDLK_RETURN, 13},
-        {SDLK_KP_ENTER, 13}, {SDLK_b, 14},
+    const struct {
+        const char* name;
+        SDL_Event pushed;
+        int becomes;  // a button of joystick 0, or UNCHANGED, or QUIT
+    } cases[] = {
+        {"Up", key(SDLK_UP), BUTTON_LINE_BACK},
+        {"Left", key(SDLK_LEFT), BUTTON_PAGE_BACK},
+        {"Page Up", key(SDLK_PAGEUP), BUTTON_PAGE_BACK},
+        {"Down", key(SDLK_DOWN), BUTTON_LINE_FORWARD},
+        {"Right", key(SDLK_RIGHT), BUTTON_PAGE_FORWARD},
+        {"Page Down", key(SDLK_PAGEDOWN), BUTTON_PAGE_FORWARD},
+        {"Space", key(SDLK_SPACE), BUTTON_PAGE_FORWARD},
+        {"Return", key(SDLK_RETURN), BUTTON_OPEN_ENTRY},
+        {"keypad Enter", key(SDLK_KP_ENTER), BUTTON_OPEN_ENTRY},
+        {"B", key(SDLK_b), BUTTON_BOOKMARK},
+        {"wheel up", wheel(SDL_BUTTON_WHEELUP), BUTTON_LINE_BACK},
+        {"wheel down", wheel(SDL_BUTTON_WHEELDOWN), BUTTON_LINE_FORWARD},
+        {"Escape", key(SDLK_ESCAPE), QUIT},
+        {"Q", key(SDLK_q), QUIT},
+        // other keys, key releases, other mouse buttons and a real joystick
+        {"X", key(SDLK_x), UNCHANGED},
+        {"Down released", key(SDLK_DOWN, SDL_KEYUP), UNCHANGED},
+        {"left mouse button", wheel(SDL_BUTTON_LEFT), UNCHANGED},
+        {"a joystick's axis", axis(1, -20000), UNCHANGED},
     };
-    for (auto [key, button] : keys) {
-        SDL_Event press = {};
-        press.type = SDL_KEYDOWN;
-        press.key.keysym.sym = key;
-        SDL_PushEvent(&press);
+    for (const auto& c : cases) {
+        SDL_Event pushed = c.pushed;
+        SDL_PushEvent(&pushed);
         const SDL_Event got = next_event();
-        EXPECT_EQ(got.type, SDL_JOYBUTTONDOWN) << key;
-        EXPECT_EQ(got.jbutton.which, 0);
-        EXPECT_EQ(got.jbutton.button, button) << key;
+        if (c.becomes == QUIT) {
+            EXPECT_EQ(got.type, SDL_QUIT) << c.name;
+        } else if (c.becomes == UNCHANGED) {
+            EXPECT_EQ(memcmp(&got, &c.pushed, sizeof got), 0) << c.name;
+        } else {
+            EXPECT_EQ(got.type, SDL_JOYBUTTONDOWN) << c.name;
+            EXPECT_EQ(got.jbutton.which, 0) << c.name;
+            EXPECT_EQ(got.jbutton.button, c.becomes) << c.name;
+            EXPECT_EQ(got.jbutton.state, SDL_PRESSED) << c.name;
+        }
     }
-    for (auto [wheel, button] : {std::pair{SDL_BUTTON_WHEELUP, 0}, {SDL_BUTTON_WHEELDOWN, 4}}) {
-        SDL_Event roll = {};
-        roll.type = SDL_MOUSEBUTTONDOWN;
-        roll.button.button = Uint8(wheel);
-        SDL_PushEvent(&roll);
-        const SDL_Event got = next_event();
-        EXPECT_EQ(got.type, SDL_JOYBUTTONDOWN);
-        EXPECT_EQ(got.jbutton.button, button);
-    }
-    for (SDLKey key : {SDLK_ESCAPE, SDLK_q}) {
-        SDL_Event press = {};
-        press.type = SDL_KEYDOWN;
-        press.key.keysym.sym = key;
-        SDL_PushEvent(&press);
-        EXPECT_EQ(next_event().type, SDL_QUIT) << key;
-    }
-    // other keys, key releases and a real joystick pass unchanged
-    SDL_Event other = {};
-    other.type = SDL_KEYDOWN;
-    other.key.keysym.sym = SDLK_x;
-    SDL_PushEvent(&other);
-    EXPECT_EQ(next_event().type, SDL_KEYDOWN);
-    other.type = SDL_KEYUP;
-    other.key.keysym.sym = SDLK_DOWN;
-    SDL_PushEvent(&other);
-    EXPECT_EQ(next_event().type, SDL_KEYUP);
-    SDL_Event axis = {};
-    axis.type = SDL_JOYAXISMOTION;
-    axis.jaxis.axis = 1;
-    axis.jaxis.value = -20000;
-    SDL_PushEvent(&axis);
-    const SDL_Event got = next_event();
-    EXPECT_EQ(got.type, SDL_JOYAXISMOTION);
-    EXPECT_EQ(got.jaxis.value, -20000);
 }
 
 TEST(RegisterFile, OnlyAWholeBlockIsMapped)
@@ -203,8 +223,8 @@ TEST(RegisterFile, OnlyAWholeBlockIsMapped)
         EXPECT_EQ(reader.device_fd != -1, c.mapped) << c.name;
         if (c.mapped) {
             // shared: a store reaches the file
-            reader.device_regs16[0x910 / 2] = 0xBEEF;
-            EXPECT_EQ(uint8_t(read_file(file)[0x910]), 0xEF);
+            reader.device_regs16[CPU_PLL / 2] = 0xBEEF;
+            EXPECT_EQ(uint8_t(read_file(file)[CPU_PLL]), 0xEF);
             munmap(const_cast<uint16_t*>(reader.device_regs16), 65536);
             close(reader.device_fd);
         }
