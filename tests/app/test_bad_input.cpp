@@ -55,24 +55,18 @@ protected:
                                                    {{"SDL_VIDEODRIVER", "dummy"},
                                                     {"READER_REGISTERS", regs.path}},
                                                    x.as_nobody, x.argv0});
-        long last = -1;
         double peak = 0;
-        int stable = 0;
-        for (int rounds = 0; stable < 3 && rounds < 600; rounds++) {
-            const int status = wait_exit(child, 100ms);
-            if (status != -1)
-                return {false, status, peak};
-            const long ticks = cpu_ticks(child);
-            peak = std::max(peak, peak_memory_mib(child));
-            stable = regs.regs16[CPU_PLL / 2] == PLL_50_MHZ && ticks == last ? stable + 1 : 0;
-            last = ticks;
-        }
+        int ended;
+        const bool idle = wait_until_idle(child, regs.regs16, &ended,
+                                          [&] { peak = std::max(peak, peak_memory_mib(child)); });
+        if (ended != -1)
+            return {false, ended, peak};
         peak = std::max(peak, peak_memory_mib(child));
         kill(child, SIGTERM);
         const int status = wait_exit(child);
         if (status == -1)
             kill(child, SIGKILL), waitpid(child, nullptr, 0);
-        return {stable == 3 && status == 0, status, peak};
+        return {idle && status == 0, status, peak};
     }
 };
 
@@ -320,25 +314,32 @@ TEST_F(BadInput, DocumentsOpenWithoutBlockingAndStreamsYieldToAQuit)
     EXPECT_TRUE(run(folder.dir.path, {"/proc/cpuinfo"}).shown);
 
     // a stream whose writer stays open and says nothing: SIGTERM ends the
-    // reader while it waits for the stream
+    // reader while it waits for the stream, within the load (the clock
+    // still fast)
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
+    register_file regs(folder.dir / "registers");
     const int saved = dup(0);
     dup2(ends[0], 0);
     const pid_t child = launch(folder.binary, {folder.dir.path, {"/dev/stdin"},
-                                               {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", ""}},
+                                               {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}},
                                                false});
     dup2(saved, 0);
     close(saved);
     close(ends[0]);
-    std::this_thread::sleep_for(500ms);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (regs.regs16[CPU_PLL / 2] != PLL_200_MHZ && wait_exit(child, 10ms) == -1 &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_EQ(regs.regs16[CPU_PLL / 2], PLL_200_MHZ) << "the load never began";
     EXPECT_EQ(wait_exit(child, 0ms), -1) << "still reading the stream";
     kill(child, SIGTERM);
-    const int status = wait_exit(child, 1000ms);
+    const int status = wait_exit(child, 60s);
     if (status == -1)
         kill(child, SIGKILL), waitpid(child, nullptr, 0);
     close(ends[1]);
-    EXPECT_EQ(status, 0) << "ended within a second";
+    EXPECT_EQ(status, 0) << "ended by SIGTERM";
+    EXPECT_EQ(regs.regs16[CPU_PLL / 2], PLL_200_MHZ) << "ended within the load";
 }
 
 TEST_F(BadInput, RegistersAndProgramFolders)

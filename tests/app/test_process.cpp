@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <thread>
 
 namespace {
 
@@ -26,13 +25,8 @@ TEST(Process, RunsUntilTheQuitEventAndLeavesTheClockSlow)
                             with_document ? std::vector<std::string>{"doc.txt"} : std::vector<std::string>{},
                             {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}},
                             false});
-        // the first clock change comes after SDL has taken over SIGTERM
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (regs.regs16[CPU_PLL / 2] == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_NE(regs.regs16[CPU_PLL / 2], 0);
-        std::this_thread::sleep_for(200ms);
-        EXPECT_EQ(wait_exit(child, 0ms), -1) << "still showing the text";
+        // once it waits for input SDL has long taken over SIGTERM
+        ASSERT_TRUE(wait_until_idle(child, regs.regs16)) << "never came to wait for input";
         kill(child, SIGTERM);
         EXPECT_EQ(wait_exit(child), 0);
         EXPECT_EQ(regs.regs16[CPU_PLL / 2], PLL_50_MHZ);

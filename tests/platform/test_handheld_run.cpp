@@ -32,7 +32,6 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -276,13 +275,10 @@ protected:
     }
 
     // Ends a reader that shows its text: the quit event that SIGTERM
-    // brings, once the text is shown and the clock is slow again.
+    // brings, once it waits for input.
     void end_with_sigterm(pid_t child)
     {
-        for (auto end = std::chrono::steady_clock::now() + 30s;
-             prefix.regs16[CPU_PLL / 2] != PLL_50_MHZ && std::chrono::steady_clock::now() < end;)
-            std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(ended(child, 0ms), -1) << "still showing its text";
+        ASSERT_TRUE(wait_until_idle(child, prefix.regs16)) << "never came to wait for input";
         kill(child, SIGTERM);
         EXPECT_EQ(ended(child, 30s), 0);
         expect_registers_after_a_run();

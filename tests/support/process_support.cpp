@@ -1,5 +1,7 @@
 #include "support/process_support.h"
 
+#include "device/registers.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -119,6 +121,31 @@ int wait_exit(pid_t child, std::chrono::milliseconds timeout)
     if (got == -1)
         harness_fail(std::string("waitpid: ") + strerror(errno));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool wait_until_idle(pid_t child, const volatile uint16_t* regs16, int* ended,
+                     const std::function<void()>& look, std::chrono::milliseconds patience)
+{
+    const auto end = std::chrono::steady_clock::now() + patience;
+    long last = -1;
+    if (ended)
+        *ended = -1;
+    for (int stable = 0; stable < 3;) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        const int status = wait_exit(child, std::chrono::milliseconds(100));
+        if (status != -1) {
+            if (ended)
+                *ended = status;
+            return false;
+        }
+        if (look)
+            look();
+        const long ticks = cpu_ticks(child);
+        stable = regs16[CPU_PLL / 2] == PLL_50_MHZ && ticks != -1 && ticks == last ? stable + 1 : 0;
+        last = ticks;
+    }
+    return true;
 }
 
 int run_to_end(const std::string& binary, const launch_options& o)

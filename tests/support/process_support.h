@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -36,6 +37,14 @@ std::string unreachable(const std::vector<std::pair<std::string, int>>& paths, b
 // The exit status (128 + signal when killed), or -1 while still running
 // after timeout.
 int wait_exit(pid_t child, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Waits until the reader child shows its text and waits for input: the
+// clock register reads 50 MHz and the child's CPU time stands still over
+// three looks 100 ms apart; look runs at each. False when it ended (its
+// status in *ended, where given) or never came to rest within patience.
+bool wait_until_idle(pid_t child, const volatile uint16_t* regs16, int* ended = nullptr,
+                     const std::function<void()>& look = nullptr,
+                     std::chrono::milliseconds patience = std::chrono::seconds(60));
 
 // Starts, waits, and kills the child if it outlives the timeout.
 int run_to_end(const std::string& binary, const launch_options& o);
