@@ -115,15 +115,23 @@ TEST_F(Registers, IndicatorFlipsBitTwoOnly)
     }
 }
 
+// Without the mapping the views are null, so any register access faults:
+// each operation runs in a child process that must reach its end.
 TEST(RegistersUnmapped, EveryOperationDoesNothing)
 {
-    reset_reader();
-    set_cpu_clock(50);
-    cpu_clock_fast();
-    cpu_clock_slow();
-    toggle_indicator();
-    EXPECT_EQ(reader.device_regs16, nullptr);
-    EXPECT_EQ(reader.device_regs32, nullptr);
+    const std::pair<const char*, void (*)()> operations[] = {
+        {"set_cpu_clock(50)", [] { set_cpu_clock(50); }},
+        {"set_cpu_clock(250)", [] { set_cpu_clock(250); }},
+        {"cpu_clock_fast", cpu_clock_fast},
+        {"cpu_clock_slow", cpu_clock_slow},
+        {"toggle_indicator", toggle_indicator},
+    };
+    for (auto [name, operation] : operations) {
+        reset_reader();
+        ASSERT_EQ(reader.device_regs16, nullptr);
+        ASSERT_EQ(reader.device_regs32, nullptr);
+        EXPECT_EXIT((operation(), fflush(nullptr), _exit(0)), ::testing::ExitedWithCode(0), "") << name;
+    }
 }
 
 }  // namespace
