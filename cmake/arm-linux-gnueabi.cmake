@@ -1,6 +1,6 @@
 # Cross build for the handheld's 32-bit ARM (ARMv4T, plain char unsigned,
 # 32-bit long and size_t), against SDL from Debian's armel packages
-# unpacked into READER_SYSROOT (scripts/test-arm makes it). Tests run under
+# unpacked into READER_SYSROOT (scripts/arm-sysroot makes it). Tests run under
 # qemu-arm through qemu-arm-run.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
