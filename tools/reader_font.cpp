@@ -10,9 +10,12 @@
 //     -f, --foreground HEX  text colour, RRGGBB (000000)
 //     -b, --background HEX  background colour, RRGGBB (FFFFFF)
 //     -m, --mono            no anti-aliasing
-//     -o, --output PATH     the strip to write (font.bmp)
+//     -o, --output PATH     the strip to write (font.bmp; "-": standard output)
 //     -p, --print-table     print the pixel size and each byte's glyph width
+//         --help            print this and exit
 #include "char_tables.h"
+#include "common/fail.h"
+#include "common/output.h"
 
 #include <SDL.h>
 #include <ft2build.h>
@@ -21,7 +24,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,18 @@
 #include <vector>
 
 namespace {
+
+// The header's usage, for --help and after a bad option.
+const char* const USAGE =
+    "  reader-font [options] FONTFILE\n"
+    "    -H, --height N        strip height = line pitch, 2 to 255 (14)\n"
+    "    -t, --table NAME      cp1252 (default), latin1 or cp437\n"
+    "    -f, --foreground HEX  text colour, RRGGBB (000000)\n"
+    "    -b, --background HEX  background colour, RRGGBB (FFFFFF)\n"
+    "    -m, --mono            no anti-aliasing\n"
+    "    -o, --output PATH     the strip to write (font.bmp; \"-\": standard output)\n"
+    "    -p, --print-table     print the pixel size and each byte's glyph width\n"
+    "        --help            print this and exit\n";
 
 constexpr int FIRST = 33, LAST = 255, GLYPHS = LAST - FIRST + 1;
 constexpr int STRIP_WIDTH_MAX = 16383;  // SDL loads nothing wider
@@ -51,17 +65,6 @@ struct options {
     bool print_table = false;
     const char* font = nullptr;
 };
-
-[[noreturn]] void fail(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    fputs("reader-font: ", stderr);
-    vfprintf(stderr, format, args);
-    fputc('\n', stderr);
-    va_end(args);
-    exit(1);
-}
 
 // Colours whose low bits the 5-6-5 screen format drops are cut to what
 // that format keeps, so a conversion changes nothing.
@@ -83,9 +86,11 @@ options parse(int argc, char** argv)
         {"height", required_argument, nullptr, 'H'},  {"table", required_argument, nullptr, 't'},
         {"foreground", required_argument, nullptr, 'f'}, {"background", required_argument, nullptr, 'b'},
         {"mono", no_argument, nullptr, 'm'},          {"output", required_argument, nullptr, 'o'},
-        {"print-table", no_argument, nullptr, 'p'},   {nullptr, 0, nullptr, 0}};
+        {"print-table", no_argument, nullptr, 'p'},   {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}};
     options o;
-    for (int c; (c = getopt_long(argc, argv, "H:t:f:b:mo:p", long_options, nullptr)) != -1;) {
+    opterr = 0;  // bad_option says it
+    for (int c; (c = getopt_long(argc, argv, ":H:t:f:b:mo:p", long_options, nullptr)) != -1;) {
         switch (c) {
         case 'H': {
             char* end;
@@ -101,8 +106,8 @@ options parse(int argc, char** argv)
         case 'm': o.mono = true; break;
         case 'o': o.output = optarg; break;
         case 'p': o.print_table = true; break;
-        default: fail("usage: reader-font [-H height] [-t cp1252|latin1|cp437] [-f RRGGBB] "
-                      "[-b RRGGBB] [-m] [-o output] [-p] FONTFILE");
+        case 'h': show_usage(USAGE);
+        default: bad_option(c, argv, USAGE);
         }
     }
     if (optind + 1 != argc)
@@ -211,7 +216,7 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
         SDL_CreateRGBSurface(SDL_SWSURFACE, width, o.height, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     if (!strip)
         fail("out of memory");
-    auto put = [&](int x, int y, rgb c) {
+    auto set_pixel = [&](int x, int y, rgb c) {
         Uint8* p = static_cast<Uint8*>(strip->pixels) + y * strip->pitch + x * 3;
         const Uint32 v = SDL_MapRGB(strip->format, c.r, c.g, c.b);
         p[0] = Uint8(v), p[1] = Uint8(v >> 8), p[2] = Uint8(v >> 16);
@@ -219,10 +224,10 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
     const rgb separator = separator_for(o.background);
     for (int y = 0; y < o.height; y++)
         for (int x = 0; x < width; x++)
-            put(x, y, o.background);
+            set_pixel(x, y, o.background);
     for (int y = 0; y < o.height; y++)
         if (y != 1)
-            put(0, y, separator);
+            set_pixel(0, y, separator);
     int x0 = 1;
     for (size_t k = 0; k < glyphs.size(); k++) {
         const glyph& g = glyphs[k];
@@ -234,31 +239,27 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
             for (int x = 0; x < g.columns; x++)
                 if (const int c = g.coverage[size_t(y * g.columns + x)];
                     c && g.ink_x + x >= 0 && g.ink_x + x < g.width)
-                    put(x0 + g.ink_x + x, row, blend(o.background, o.foreground, c));
+                    set_pixel(x0 + g.ink_x + x, row, blend(o.background, o.foreground, c));
         }
         x0 += g.width;
         if (k + 1 < glyphs.size())
             for (int y = 0; y < o.height; y++)
-                put(x0, y, separator);
+                set_pixel(x0, y, separator);
         x0++;
     }
 
-    // Written beside the output and renamed into place: a failure leaves
-    // no partial file, and an old strip stays as it was.
-    std::string temp = o.output + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd == -1)
-        fail("cannot write %s: %s", o.output.c_str(), strerror(errno));
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);  // as any new file, not mkstemp's 0600
-    close(fd);
-    if (SDL_SaveBMP(strip, temp.c_str()) != 0 || rename(temp.c_str(), o.output.c_str()) != 0) {
-        const int error = errno;
-        unlink(temp.c_str());
-        fail("cannot write %s: %s", o.output.c_str(), strerror(error));
-    }
+    // made in memory (its size is known: the headers, then rows padded to
+    // four bytes) and written as every output is
+    std::string bmp(54 + size_t((width * 3 + 3) & ~3) * size_t(o.height) + 1024, '\0');
+    SDL_RWops* memory = SDL_RWFromMem(bmp.data(), int(bmp.size()));
+    if (!memory || SDL_SaveBMP_RW(strip, memory, 0) != 0)
+        fail("cannot make %s: %s", o.output.c_str(), SDL_GetError());
+    bmp.resize(size_t(SDL_RWtell(memory)));
+    SDL_RWclose(memory);
     SDL_FreeSurface(strip);
+    std::vector<output> out = {open_output(o.output)};
+    put(out[0], bmp);
+    commit_outputs(out);
 }
 
 }  // namespace

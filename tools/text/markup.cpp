@@ -7,12 +7,13 @@
 // Neither ever touches the network.
 #include "text/markup.h"
 
-#include "text/fail.h"
+#include "common/ascii.h"
+#include "common/fail.h"
+#include "common/utf8.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <minizip/unzip.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,16 +23,6 @@
 #include <vector>
 
 namespace {
-
-bool ascii_case_starts(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t k = 0; k < prefix.size(); k++)
-        if ((s[k] | 0x20) != (prefix[k] | 0x20))
-            return false;
-    return true;
-}
 
 bool named(const xmlNode* node, const char* name)
 {
@@ -158,7 +149,7 @@ bool looks_like_html(std::string_view bytes)
     while (k < bytes.size() && (bytes[k] == ' ' || bytes[k] == '\n' || bytes[k] == '\r' || bytes[k] == '\t'))
         k++;
     const std::string_view rest = bytes.substr(k);
-    return ascii_case_starts(rest, "<!doctype html") || ascii_case_starts(rest, "<html");
+    return starts_ignoring_case(rest, "<!doctype html") || starts_ignoring_case(rest, "<html");
 }
 
 // The text of one HTML document in out. An encoding the document declares
@@ -171,16 +162,8 @@ void html_into(std::string_view document, const char* encoding, collector& c)
                           head.find("encoding=") != std::string_view::npos ||
                           head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF";
     const char* use = nullptr;
-    if (!declared) {
-        bool utf8 = true;
-        const auto* p = reinterpret_cast<const uint8_t*>(document.data());
-        for (int32_t i = 0, n = int32_t(document.size()); i < n && utf8;) {
-            UChar32 ch;
-            U8_NEXT(p, i, n, ch);
-            utf8 = ch >= 0;
-        }
-        use = utf8 ? "UTF-8" : encoding ? encoding : "windows-1252";
-    }
+    if (!declared)
+        use = valid_utf8(document) ? "UTF-8" : encoding ? encoding : "windows-1252";
     htmlDocPtr doc = htmlReadMemory(document.data(), int(document.size()), nullptr, use,
                                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                         HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED);
@@ -278,7 +261,7 @@ bool member(const archive& a, const std::string& path, std::string* bytes)
         place = &a.members[found->second].second;
     else
         for (const auto& [name, at] : a.members)
-            if (name.size() == path.size() && !strcasecmp(name.c_str(), path.c_str())) {
+            if (same_ignoring_case(name, path)) {
                 place = &at;
                 break;
             }

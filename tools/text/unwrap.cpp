@@ -23,7 +23,7 @@
 #include "text/unwrap.h"
 
 #include "text/encode.h"
-#include "text/words.h"
+#include "common/words.h"
 
 #include <algorithm>
 #include <cstdlib>
