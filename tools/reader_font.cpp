@@ -112,6 +112,8 @@ options parse(int argc, char** argv)
     }
     if (optind + 1 != argc)
         fail("name one font file");
+    if (o.print_table && (o.output == "-" || o.output == "/dev/stdout"))
+        fail("-p and -o %s would both write to the standard output", o.output.c_str());
     o.font = argv[optind];
     return o;
 }
@@ -201,7 +203,8 @@ rgb separator_for(rgb background)
     return candidates[0];
 }
 
-void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
+// The strip as the bytes of a BMP file.
+std::string make_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
 {
     // separator, then each glyph followed by a separator, the last by one
     // spare column instead: the reader drops the last column of the strip
@@ -248,8 +251,8 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
         x0++;
     }
 
-    // made in memory (its size is known: the headers, then rows padded to
-    // four bytes) and written as every output is
+    // made in memory: its size is known (the headers, then rows padded to
+    // four bytes)
     std::string bmp(54 + size_t((width * 3 + 3) & ~3) * size_t(o.height) + 1024, '\0');
     SDL_RWops* memory = SDL_RWFromMem(bmp.data(), int(bmp.size()));
     if (!memory || SDL_SaveBMP_RW(strip, memory, 0) != 0)
@@ -257,9 +260,7 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
     bmp.resize(size_t(SDL_RWtell(memory)));
     SDL_RWclose(memory);
     SDL_FreeSurface(strip);
-    std::vector<output> out = {open_output(o.output)};
-    put(out[0], bmp);
-    commit_outputs(out);
+    return bmp;
 }
 
 }  // namespace
@@ -270,6 +271,7 @@ int main(int argc, char** argv)
     o.foreground = exact(o.foreground);
     o.background = exact(o.background);
     const std::vector<FT_ULong> map = characters(o.table);
+    std::vector<output> out = {open_output(o.output)};
 
     FT_Library library;
     FT_Face face;
@@ -302,13 +304,17 @@ int main(int argc, char** argv)
         if (!render(face, map[size_t(byte)], o.mono, &g))
             g = glyph{};
     }
-    write_strip(o, glyphs, ascent);
+    put(out[0], make_strip(o, glyphs, ascent));
 
+    // the table before the strip is put in place: a failure leaves neither
     if (o.print_table) {
         printf("size %d\n", size);
         for (int byte = FIRST; byte <= LAST; byte++)
             printf("%d %d\n", byte, glyphs[size_t(byte - FIRST)].width);
+        if (fflush(stdout) != 0 || ferror(stdout))
+            fail("cannot write the table to the standard output: %s", strerror(errno));
     }
+    commit_outputs(out);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return 0;

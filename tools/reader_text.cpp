@@ -15,7 +15,6 @@
 //         --help              print this and exit
 //   INPUT "-" is standard input.
 #include "char_tables.h"
-#include "common/ascii.h"
 #include "common/fail.h"
 #include "common/output.h"
 #include "common/utf8.h"
@@ -173,6 +172,18 @@ std::string output_name(const std::string& input, encoder& e)
     return bytes + ".txt";
 }
 
+// What the card's file system takes for one name: the name's characters
+// in the table, case folded (FAT does not tell É from é).
+std::string same_name_key(const std::string& name, char_table table)
+{
+    icu::UnicodeString characters;
+    for (const char c : name)
+        characters.append(UChar32(uint8_t(c) < 0x80 ? uint8_t(c) : table_character(table, uint8_t(c))));
+    std::string key;
+    characters.foldCase().toUTF8String(key);
+    return key;
+}
+
 // All the texts, or none: every name is checked before anything is
 // written, and every text is complete before the first is renamed into
 // place.
@@ -181,14 +192,14 @@ void convert_into(const options& o, encoder& e)
     struct stat st;
     if (stat(o.directory, &st) != 0 || !S_ISDIR(st.st_mode))
         fail("%s is not a directory", o.directory);
-    std::vector<std::string> names;
+    std::vector<std::string> names, keys;
     for (const std::string& input : o.inputs) {
         if (input == "-")
             fail("standard input has no name to give its text in %s: use -o", o.directory);
         names.push_back(output_name(input, e));
-        // the card's file system does not tell upper case from lower
+        keys.push_back(same_name_key(names.back(), o.table));
         for (size_t k = 0; k + 1 < names.size(); k++)
-            if (lower_ascii(names[k]) == lower_ascii(names.back()))
+            if (keys[k] == keys.back())
                 fail("%s and %s would both be %s/%s", o.inputs[k].c_str(), input.c_str(), o.directory,
                      names.back().c_str());
     }
