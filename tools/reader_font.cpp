@@ -20,6 +20,7 @@
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
 #include <cctype>
@@ -73,10 +74,10 @@ bool same(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 rgb parse_colour(const char* text)
 {
-    char* end;
-    const unsigned long value = strtoul(text, &end, 16);
-    if (strlen(text) != 6 || *end || !isxdigit(uint8_t(text[0])))
+    // six hexadecimal digits and nothing else: strtoul alone takes "0x1234"
+    if (strlen(text) != 6 || strspn(text, "0123456789abcdefABCDEF") != 6)
         fail("colour '%s' is not RRGGBB in hexadecimal", text);
+    const unsigned long value = strtoul(text, nullptr, 16);
     return exact({uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
 }
 
@@ -126,7 +127,8 @@ std::vector<FT_ULong> characters(const char* name)
         fail("unknown table '%s': use %s", name, CHAR_TABLE_NAMES);
     std::vector<FT_ULong> map(256, 0);
     for (int byte = FIRST; byte <= LAST; byte++)
-        map[size_t(byte)] = table_character(table, byte);
+        if (byte != 127)  // DEL, a control in every table
+            map[size_t(byte)] = table_character(table, byte);
     return map;
 }
 
@@ -137,17 +139,47 @@ struct glyph {
     int columns = 0, rows = 0, top = 0;
 };
 
-FT_Int32 load_flags(bool mono) { return FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL); }
+FT_Int32 load_flags(bool mono) { return mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL; }
 
-// Renders the glyph of character code at the current size; false when the
-// font has none.
-bool render(FT_Face face, FT_ULong code, bool mono, glyph* g)
+// A glyph whose image would be larger than this, in rows or columns, is
+// left blank: none that a strip of the height can show is, and a forged
+// outline would cost gigabytes to render.
+int largest_image(const options& o) { return 4 * o.height + 64; }
+
+enum class loaded { none, too_large, ok };
+
+// Loads the glyph of character code at the current size without rendering
+// it: FreeType presets the bitmap's size and place as rendering would make
+// them.
+loaded load(FT_Face face, FT_ULong code, const options& o)
 {
     const FT_UInt index = code ? FT_Get_Char_Index(face, code) : 0;
-    if (!index || FT_Load_Glyph(face, index, load_flags(mono)))
-        return false;
+    if (!index || FT_Load_Glyph(face, index, load_flags(o.mono)))
+        return loaded::none;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    return int(bitmap.rows) > largest_image(o) || int(bitmap.width) > largest_image(o) ? loaded::too_large
+                                                                                          : loaded::ok;
+}
+
+// Renders the glyph of character code at the current size; none when the
+// font has none, too_large when it is left blank.
+loaded render(FT_Face face, FT_ULong code, const options& o, FT_Library library, glyph* g)
+{
+    if (const loaded l = load(face, code, o); l != loaded::ok)
+        return l;
     const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+        FT_Render_Glyph(slot, o.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL))
+        return loaded::none;
+    // one byte a pixel, whatever the font's embedded bitmaps hold (1, 2, 4
+    // or 8 bits, or colour): FreeType converts them
+    FT_Bitmap bitmap;
+    FT_Bitmap_Init(&bitmap);
+    if (FT_Bitmap_Convert(library, &slot->bitmap, &bitmap, 1)) {
+        FT_Bitmap_Done(library, &bitmap);
+        return loaded::none;
+    }
+    const int levels = slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : std::max(int(bitmap.num_grays), 2);
     g->columns = int(bitmap.width);
     g->rows = int(bitmap.rows);
     g->top = slot->bitmap_top;
@@ -162,11 +194,10 @@ bool render(FT_Face face, FT_ULong code, bool mono, glyph* g)
     for (int y = 0; y < g->rows; y++) {
         const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
         for (int x = 0; x < g->columns; x++)
-            g->coverage[size_t(y * g->columns + x)] =
-                bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? uint8_t(((row[x / 8] >> (7 - x % 8)) & 1) * 255)
-                                                        : row[x];
+            g->coverage[size_t(y * g->columns + x)] = uint8_t(std::min(int(row[x]), levels - 1) * 255 / (levels - 1));
     }
-    return true;
+    FT_Bitmap_Done(library, &bitmap);
+    return loaded::ok;
 }
 
 // Whether every glyph of the table fits rows 1 to height - 1 at this size;
@@ -176,13 +207,12 @@ bool fits(FT_Face face, const std::vector<FT_ULong>& map, const options& o, int 
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)))
         return false;
     int above = 0, below = 0;
-    for (int byte = FIRST; byte <= LAST; byte++) {
-        glyph g;
-        if (render(face, map[size_t(byte)], o.mono, &g) && g.rows > 0) {
-            above = std::max(above, g.top);
-            below = std::max(below, g.rows - g.top);
+    for (int byte = FIRST; byte <= LAST; byte++)
+        if (load(face, map[size_t(byte)], o) == loaded::ok && face->glyph->bitmap.rows > 0) {
+            const int top = face->glyph->bitmap_top, rows = int(face->glyph->bitmap.rows);
+            above = std::max(above, top);
+            below = std::max(below, rows - top);
         }
-    }
     *ascent = above;
     return above + below <= o.height - 1;
 }
@@ -277,6 +307,11 @@ int main(int argc, char** argv)
     FT_Face face;
     if (FT_Init_FreeType(&library))
         fail("cannot start FreeType");
+    struct stat st;
+    if (stat(o.font, &st) != 0)
+        fail("cannot read %s: %s", o.font, strerror(errno));
+    if (!S_ISREG(st.st_mode))  // a FIFO would hold the run, a device never end
+        fail("cannot read %s: a font is a regular file", o.font);
     if (FT_New_Face(library, o.font, 0, &face))
         fail("cannot read a font from %s", o.font);
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
@@ -299,11 +334,24 @@ int main(int argc, char** argv)
     fits(face, map, o, size, &ascent);  // sets the size; at 1 pixel, clipping is all there is
 
     std::vector<glyph> glyphs(GLYPHS);
+    int characters_in_table = 0, missing = 0, too_large = 0;
     for (int byte = FIRST; byte <= LAST; byte++) {
         glyph& g = glyphs[size_t(byte - FIRST)];
-        if (!render(face, map[size_t(byte)], o.mono, &g))
+        characters_in_table += map[size_t(byte)] != 0;
+        const loaded l = map[size_t(byte)] ? render(face, map[size_t(byte)], o, library, &g) : loaded::none;
+        missing += map[size_t(byte)] && l == loaded::none;
+        too_large += l == loaded::too_large;
+        if (l != loaded::ok)
             g = glyph{};
     }
+    if (missing == characters_in_table)
+        fail("%s has no glyph for any character of %s", o.font, o.table);
+    if (missing)
+        warn("%s lacks %d of the %d characters of %s: their glyphs are blank", o.font, missing,
+             characters_in_table, o.table);
+    if (too_large)
+        warn("%s: %d glyph%s far larger than a line of %d pixels %s left blank", o.font, too_large,
+             too_large == 1 ? "" : "s", o.height, too_large == 1 ? "is" : "are");
     put(out[0], make_strip(o, glyphs, ascent));
 
     // the table before the strip is put in place: a failure leaves neither
