@@ -17,6 +17,7 @@
 namespace {
 
 std::vector<std::string> temporary_files;
+void (*fail_action)() = nullptr;
 constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 void remove_temporary_files()
@@ -81,8 +82,12 @@ void fail(const char* format, ...)
         remove_temporary_files();
         temporary_files.clear();
     }
+    if (fail_action)
+        fail_action();
     exit(1);
 }
+
+void set_fail_action(void (*action)()) { fail_action = action; }
 
 void warn(const char* format, ...)
 {

@@ -8,6 +8,10 @@
 
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// For a fuzz target, which must not end: what fail does after its message
+// instead of ending the run (it must not return; a throw does).
+void set_fail_action(void (*action)());
+
 // The same line without giving up, for what the user should know.
 void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
