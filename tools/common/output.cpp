@@ -71,10 +71,15 @@ output open_output(const std::string& target)
     const int mode = check_target(target);
     out.target = target;
     out.temporary = temporary_pattern(target);
-    out.fd = mkstemp(out.temporary.data());
+    {
+        // a signal between making the file and listing it would leave it
+        signals_held held;
+        out.fd = mkstemp(out.temporary.data());
+        if (out.fd != -1)
+            remove_on_failure(out.temporary);
+    }
     if (out.fd == -1)
         fail("cannot write %s: %s", target.c_str(), strerror(errno));
-    remove_on_failure(out.temporary);
     mode_t permissions = mode_t(mode);
     if (mode < 0) {  // as any new file, not mkstemp's 0600
         const mode_t mask = umask(0);
