@@ -10,18 +10,21 @@
 //     -f, --foreground HEX  text colour, RRGGBB (000000)
 //     -b, --background HEX  background colour, RRGGBB (FFFFFF)
 //     -m, --mono            no anti-aliasing
-//     -o, --output PATH     the strip to write (font.bmp)
+//     -o, --output PATH     the strip to write (font.bmp; "-": standard output)
 //     -p, --print-table     print the pixel size and each byte's glyph width
+//         --help            print this and exit
 #include "char_tables.h"
+#include "common/fail.h"
+#include "common/output.h"
 
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,18 @@
 #include <vector>
 
 namespace {
+
+// The header's usage, for --help and after a bad option.
+const char* const USAGE =
+    "  reader-font [options] FONTFILE\n"
+    "    -H, --height N        strip height = line pitch, 2 to 255 (14)\n"
+    "    -t, --table NAME      cp1252 (default), latin1 or cp437\n"
+    "    -f, --foreground HEX  text colour, RRGGBB (000000)\n"
+    "    -b, --background HEX  background colour, RRGGBB (FFFFFF)\n"
+    "    -m, --mono            no anti-aliasing\n"
+    "    -o, --output PATH     the strip to write (font.bmp; \"-\": standard output)\n"
+    "    -p, --print-table     print the pixel size and each byte's glyph width\n"
+    "        --help            print this and exit\n";
 
 constexpr int FIRST = 33, LAST = 255, GLYPHS = LAST - FIRST + 1;
 constexpr int STRIP_WIDTH_MAX = 16383;  // SDL loads nothing wider
@@ -52,17 +67,6 @@ struct options {
     const char* font = nullptr;
 };
 
-[[noreturn]] void fail(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    fputs("reader-font: ", stderr);
-    vfprintf(stderr, format, args);
-    fputc('\n', stderr);
-    va_end(args);
-    exit(1);
-}
-
 // Colours whose low bits the 5-6-5 screen format drops are cut to what
 // that format keeps, so a conversion changes nothing.
 rgb exact(rgb c) { return {uint8_t(c.r & 0xF8), uint8_t(c.g & 0xFC), uint8_t(c.b & 0xF8)}; }
@@ -70,10 +74,10 @@ bool same(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 rgb parse_colour(const char* text)
 {
-    char* end;
-    const unsigned long value = strtoul(text, &end, 16);
-    if (strlen(text) != 6 || *end || !isxdigit(uint8_t(text[0])))
+    // six hexadecimal digits and nothing else: strtoul alone takes "0x1234"
+    if (strlen(text) != 6 || strspn(text, "0123456789abcdefABCDEF") != 6)
         fail("colour '%s' is not RRGGBB in hexadecimal", text);
+    const unsigned long value = strtoul(text, nullptr, 16);
     return exact({uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
 }
 
@@ -83,9 +87,11 @@ options parse(int argc, char** argv)
         {"height", required_argument, nullptr, 'H'},  {"table", required_argument, nullptr, 't'},
         {"foreground", required_argument, nullptr, 'f'}, {"background", required_argument, nullptr, 'b'},
         {"mono", no_argument, nullptr, 'm'},          {"output", required_argument, nullptr, 'o'},
-        {"print-table", no_argument, nullptr, 'p'},   {nullptr, 0, nullptr, 0}};
+        {"print-table", no_argument, nullptr, 'p'},   {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}};
     options o;
-    for (int c; (c = getopt_long(argc, argv, "H:t:f:b:mo:p", long_options, nullptr)) != -1;) {
+    opterr = 0;  // bad_option says it
+    for (int c; (c = getopt_long(argc, argv, ":H:t:f:b:mo:p", long_options, nullptr)) != -1;) {
         switch (c) {
         case 'H': {
             char* end;
@@ -101,12 +107,14 @@ options parse(int argc, char** argv)
         case 'm': o.mono = true; break;
         case 'o': o.output = optarg; break;
         case 'p': o.print_table = true; break;
-        default: fail("usage: reader-font [-H height] [-t cp1252|latin1|cp437] [-f RRGGBB] "
-                      "[-b RRGGBB] [-m] [-o output] [-p] FONTFILE");
+        case 'h': show_usage(USAGE);
+        default: bad_option(c, argv, USAGE);
         }
     }
     if (optind + 1 != argc)
         fail("name one font file");
+    if (o.print_table && (o.output == "-" || o.output == "/dev/stdout"))
+        fail("-p and -o %s would both write to the standard output", o.output.c_str());
     o.font = argv[optind];
     return o;
 }
@@ -119,7 +127,8 @@ std::vector<FT_ULong> characters(const char* name)
         fail("unknown table '%s': use %s", name, CHAR_TABLE_NAMES);
     std::vector<FT_ULong> map(256, 0);
     for (int byte = FIRST; byte <= LAST; byte++)
-        map[size_t(byte)] = table_character(table, byte);
+        if (byte != 127)  // DEL, a control in every table
+            map[size_t(byte)] = table_character(table, byte);
     return map;
 }
 
@@ -130,17 +139,47 @@ struct glyph {
     int columns = 0, rows = 0, top = 0;
 };
 
-FT_Int32 load_flags(bool mono) { return FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL); }
+FT_Int32 load_flags(bool mono) { return mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL; }
 
-// Renders the glyph of character code at the current size; false when the
-// font has none.
-bool render(FT_Face face, FT_ULong code, bool mono, glyph* g)
+// A glyph whose image would be larger than this, in rows or columns, is
+// left blank: none that a strip of the height can show is, and a forged
+// outline would cost gigabytes to render.
+int largest_image(const options& o) { return 4 * o.height + 64; }
+
+enum class loaded { none, too_large, ok };
+
+// Loads the glyph of character code at the current size without rendering
+// it: FreeType presets the bitmap's size and place as rendering would make
+// them.
+loaded load(FT_Face face, FT_ULong code, const options& o)
 {
     const FT_UInt index = code ? FT_Get_Char_Index(face, code) : 0;
-    if (!index || FT_Load_Glyph(face, index, load_flags(mono)))
-        return false;
+    if (!index || FT_Load_Glyph(face, index, load_flags(o.mono)))
+        return loaded::none;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    return int(bitmap.rows) > largest_image(o) || int(bitmap.width) > largest_image(o) ? loaded::too_large
+                                                                                          : loaded::ok;
+}
+
+// Renders the glyph of character code at the current size; none when the
+// font has none, too_large when it is left blank.
+loaded render(FT_Face face, FT_ULong code, const options& o, FT_Library library, glyph* g)
+{
+    if (const loaded l = load(face, code, o); l != loaded::ok)
+        return l;
     const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+        FT_Render_Glyph(slot, o.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL))
+        return loaded::none;
+    // one byte a pixel, whatever the font's embedded bitmaps hold (1, 2, 4
+    // or 8 bits, or colour): FreeType converts them
+    FT_Bitmap bitmap;
+    FT_Bitmap_Init(&bitmap);
+    if (FT_Bitmap_Convert(library, &slot->bitmap, &bitmap, 1)) {
+        FT_Bitmap_Done(library, &bitmap);
+        return loaded::none;
+    }
+    const int levels = slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : std::max(int(bitmap.num_grays), 2);
     g->columns = int(bitmap.width);
     g->rows = int(bitmap.rows);
     g->top = slot->bitmap_top;
@@ -155,11 +194,10 @@ bool render(FT_Face face, FT_ULong code, bool mono, glyph* g)
     for (int y = 0; y < g->rows; y++) {
         const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
         for (int x = 0; x < g->columns; x++)
-            g->coverage[size_t(y * g->columns + x)] =
-                bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? uint8_t(((row[x / 8] >> (7 - x % 8)) & 1) * 255)
-                                                        : row[x];
+            g->coverage[size_t(y * g->columns + x)] = uint8_t(std::min(int(row[x]), levels - 1) * 255 / (levels - 1));
     }
-    return true;
+    FT_Bitmap_Done(library, &bitmap);
+    return loaded::ok;
 }
 
 // Whether every glyph of the table fits rows 1 to height - 1 at this size;
@@ -169,13 +207,12 @@ bool fits(FT_Face face, const std::vector<FT_ULong>& map, const options& o, int 
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)))
         return false;
     int above = 0, below = 0;
-    for (int byte = FIRST; byte <= LAST; byte++) {
-        glyph g;
-        if (render(face, map[size_t(byte)], o.mono, &g) && g.rows > 0) {
-            above = std::max(above, g.top);
-            below = std::max(below, g.rows - g.top);
+    for (int byte = FIRST; byte <= LAST; byte++)
+        if (load(face, map[size_t(byte)], o) == loaded::ok && face->glyph->bitmap.rows > 0) {
+            const int top = face->glyph->bitmap_top, rows = int(face->glyph->bitmap.rows);
+            above = std::max(above, top);
+            below = std::max(below, rows - top);
         }
-    }
     *ascent = above;
     return above + below <= o.height - 1;
 }
@@ -196,7 +233,8 @@ rgb separator_for(rgb background)
     return candidates[0];
 }
 
-void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
+// The strip as the bytes of a BMP file.
+std::string make_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
 {
     // separator, then each glyph followed by a separator, the last by one
     // spare column instead: the reader drops the last column of the strip
@@ -211,7 +249,7 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
         SDL_CreateRGBSurface(SDL_SWSURFACE, width, o.height, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     if (!strip)
         fail("out of memory");
-    auto put = [&](int x, int y, rgb c) {
+    auto set_pixel = [&](int x, int y, rgb c) {
         Uint8* p = static_cast<Uint8*>(strip->pixels) + y * strip->pitch + x * 3;
         const Uint32 v = SDL_MapRGB(strip->format, c.r, c.g, c.b);
         p[0] = Uint8(v), p[1] = Uint8(v >> 8), p[2] = Uint8(v >> 16);
@@ -219,10 +257,10 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
     const rgb separator = separator_for(o.background);
     for (int y = 0; y < o.height; y++)
         for (int x = 0; x < width; x++)
-            put(x, y, o.background);
+            set_pixel(x, y, o.background);
     for (int y = 0; y < o.height; y++)
         if (y != 1)
-            put(0, y, separator);
+            set_pixel(0, y, separator);
     int x0 = 1;
     for (size_t k = 0; k < glyphs.size(); k++) {
         const glyph& g = glyphs[k];
@@ -234,31 +272,25 @@ void write_strip(const options& o, const std::vector<glyph>& glyphs, int ascent)
             for (int x = 0; x < g.columns; x++)
                 if (const int c = g.coverage[size_t(y * g.columns + x)];
                     c && g.ink_x + x >= 0 && g.ink_x + x < g.width)
-                    put(x0 + g.ink_x + x, row, blend(o.background, o.foreground, c));
+                    set_pixel(x0 + g.ink_x + x, row, blend(o.background, o.foreground, c));
         }
         x0 += g.width;
         if (k + 1 < glyphs.size())
             for (int y = 0; y < o.height; y++)
-                put(x0, y, separator);
+                set_pixel(x0, y, separator);
         x0++;
     }
 
-    // Written beside the output and renamed into place: a failure leaves
-    // no partial file, and an old strip stays as it was.
-    std::string temp = o.output + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd == -1)
-        fail("cannot write %s: %s", o.output.c_str(), strerror(errno));
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);  // as any new file, not mkstemp's 0600
-    close(fd);
-    if (SDL_SaveBMP(strip, temp.c_str()) != 0 || rename(temp.c_str(), o.output.c_str()) != 0) {
-        const int error = errno;
-        unlink(temp.c_str());
-        fail("cannot write %s: %s", o.output.c_str(), strerror(error));
-    }
+    // made in memory: its size is known (the headers, then rows padded to
+    // four bytes)
+    std::string bmp(54 + size_t((width * 3 + 3) & ~3) * size_t(o.height) + 1024, '\0');
+    SDL_RWops* memory = SDL_RWFromMem(bmp.data(), int(bmp.size()));
+    if (!memory || SDL_SaveBMP_RW(strip, memory, 0) != 0)
+        fail("cannot make %s: %s", o.output.c_str(), SDL_GetError());
+    bmp.resize(size_t(SDL_RWtell(memory)));
+    SDL_RWclose(memory);
     SDL_FreeSurface(strip);
+    return bmp;
 }
 
 }  // namespace
@@ -269,11 +301,17 @@ int main(int argc, char** argv)
     o.foreground = exact(o.foreground);
     o.background = exact(o.background);
     const std::vector<FT_ULong> map = characters(o.table);
+    std::vector<output> out = {open_output(o.output)};
 
     FT_Library library;
     FT_Face face;
     if (FT_Init_FreeType(&library))
         fail("cannot start FreeType");
+    struct stat st;
+    if (stat(o.font, &st) != 0)
+        fail("cannot read %s: %s", o.font, strerror(errno));
+    if (!S_ISREG(st.st_mode))  // a FIFO would hold the run, a device never end
+        fail("cannot read %s: a font is a regular file", o.font);
     if (FT_New_Face(library, o.font, 0, &face))
         fail("cannot read a font from %s", o.font);
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
@@ -296,18 +334,35 @@ int main(int argc, char** argv)
     fits(face, map, o, size, &ascent);  // sets the size; at 1 pixel, clipping is all there is
 
     std::vector<glyph> glyphs(GLYPHS);
+    int characters_in_table = 0, missing = 0, too_large = 0;
     for (int byte = FIRST; byte <= LAST; byte++) {
         glyph& g = glyphs[size_t(byte - FIRST)];
-        if (!render(face, map[size_t(byte)], o.mono, &g))
+        characters_in_table += map[size_t(byte)] != 0;
+        const loaded l = map[size_t(byte)] ? render(face, map[size_t(byte)], o, library, &g) : loaded::none;
+        missing += map[size_t(byte)] && l == loaded::none;
+        too_large += l == loaded::too_large;
+        if (l != loaded::ok)
             g = glyph{};
     }
-    write_strip(o, glyphs, ascent);
+    if (missing == characters_in_table)
+        fail("%s has no glyph for any character of %s", o.font, o.table);
+    if (missing)
+        warn("%s lacks %d of the %d characters of %s: their glyphs are blank", o.font, missing,
+             characters_in_table, o.table);
+    if (too_large)
+        warn("%s: %d glyph%s far larger than a line of %d pixels %s left blank", o.font, too_large,
+             too_large == 1 ? "" : "s", o.height, too_large == 1 ? "is" : "are");
+    put(out[0], make_strip(o, glyphs, ascent));
 
+    // the table before the strip is put in place: a failure leaves neither
     if (o.print_table) {
         printf("size %d\n", size);
         for (int byte = FIRST; byte <= LAST; byte++)
             printf("%d %d\n", byte, glyphs[size_t(byte - FIRST)].width);
+        if (fflush(stdout) != 0 || ferror(stdout))
+            fail("cannot write the table to the standard output: %s", strerror(errno));
     }
+    commit_outputs(out);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return 0;

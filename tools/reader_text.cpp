@@ -10,19 +10,21 @@
 //     -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)
 //     -k, --keep-licence      keep a Project Gutenberg header and licence
 //     -l, --lines             keep every line as it is: no joining
-//     -o, --output PATH       the text to write (standard output)
+//     -o, --output PATH       the text to write ("-": standard output, the default)
 //     -d, --directory DIR     write each INPUT as DIR/NAME.txt
-// INPUT "-" is standard input.
+//         --help              print this and exit
+//   INPUT "-" is standard input.
 #include "char_tables.h"
+#include "common/fail.h"
+#include "common/output.h"
+#include "common/utf8.h"
 #include "text/boilerplate.h"
 #include "text/encode.h"
-#include "text/fail.h"
 #include "text/input.h"
 #include "text/unwrap.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +38,19 @@
 #include <vector>
 
 namespace {
+
+// The header's usage, for --help and after a bad option.
+const char* const USAGE =
+    "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT\n"
+    "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...\n"
+    "    -t, --table NAME        cp1252 (default), latin1 or cp437\n"
+    "    -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)\n"
+    "    -k, --keep-licence      keep a Project Gutenberg header and licence\n"
+    "    -l, --lines             keep every line as it is: no joining\n"
+    "    -o, --output PATH       the text to write (\"-\": standard output, the default)\n"
+    "    -d, --directory DIR     write each INPUT as DIR/NAME.txt\n"
+    "        --help              print this and exit\n"
+    "  INPUT \"-\" is standard input.\n";
 
 struct options {
     const char* table_name = "cp1252";
@@ -54,10 +69,10 @@ options parse(int argc, char** argv)
         {"table", required_argument, nullptr, 't'},    {"encoding", required_argument, nullptr, 'f'},
         {"keep-licence", no_argument, nullptr, 'k'},   {"lines", no_argument, nullptr, 'l'},
         {"output", required_argument, nullptr, 'o'},   {"directory", required_argument, nullptr, 'd'},
-        {nullptr, 0, nullptr, 0}};
+        {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0}};
     options o;
-    opterr = 0;  // the usage says it all
-    for (int c; (c = getopt_long(argc, argv, "t:f:klo:d:", long_options, nullptr)) != -1;) {
+    opterr = 0;  // bad_option says it
+    for (int c; (c = getopt_long(argc, argv, ":t:f:klo:d:", long_options, nullptr)) != -1;) {
         switch (c) {
         case 't': o.table_name = optarg; break;
         case 'f': o.encoding = optarg; break;
@@ -65,9 +80,8 @@ options parse(int argc, char** argv)
         case 'l': o.keep_lines = true; break;
         case 'o': o.output = optarg; break;
         case 'd': o.directory = optarg; break;
-        default:
-            fail("usage: reader-text [-t cp1252|latin1|cp437] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT\n"
-                 "       reader-text [-t cp1252|latin1|cp437] [-f ENCODING] [-k] [-l] -d DIR INPUT...");
+        case 'h': show_usage(USAGE);
+        default: bad_option(c, argv, USAGE);
         }
     }
     if (!find_char_table(o.table_name, &o.table))
@@ -85,61 +99,28 @@ options parse(int argc, char** argv)
     return o;
 }
 
-// --- Output ------------------------------------------------------------
-
-// Where the text goes: standard output, or a temporary file beside the
-// target that is renamed into place once complete.
-struct output {
-    int fd = 1;
-    std::string target, temporary;  // empty for standard output
-};
-
-output open_output(const std::string& target)
-{
-    output out;
-    out.target = target;
-    out.temporary = target + ".XXXXXX";
-    out.fd = mkstemp(out.temporary.data());
-    if (out.fd == -1)
-        fail("cannot write %s: %s", target.c_str(), strerror(errno));
-    remove_on_failure(out.temporary);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(out.fd, 0666 & ~mask);  // as any new file, not mkstemp's 0600
-    return out;
-}
-
-// Writes bytes at once: the pieces the unwrapping hands on are written
-// while they are still in the cache.
-void put(output& out, std::string_view bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = write(out.fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            fail("cannot write %s: %s", out.target.empty() ? "the standard output" : out.target.c_str(),
-                 strerror(errno));
-        done += size_t(wrote);
-    }
-}
-
-void close_output(output& out)
-{
-    if (out.temporary.empty())
-        return;
-    if (close(out.fd) != 0)
-        fail("cannot write %s: %s", out.target.c_str(), strerror(errno));
-}
-
-void rename_into_place(const output& out)
-{
-    if (rename(out.temporary.c_str(), out.target.c_str()) != 0)
-        fail("cannot write %s: %s", out.target.c_str(), strerror(errno));
-    keep_file(out.temporary);
-}
-
 // --- One text ----------------------------------------------------------
+
+// What had to become "?" in one input, which the next starts afresh.
+void report_unknown(encoder& e, const std::string& input, const options& o)
+{
+    if (!e.unknown)
+        return;
+    std::string first;
+    for (char32_t c : e.first_unknown) {
+        char code[16];
+        snprintf(code, sizeof code, "U+%04X ", unsigned(c));
+        std::string utf8;
+        icu::UnicodeString(UChar32(c)).toUTF8String(utf8);
+        first += (first.empty() ? "" : ", ") + std::string(code) + utf8;
+    }
+    warn("%s: %llu character%s not in %s became \"?\": %s%s", input == "-" ? "standard input" : input.c_str(),
+         static_cast<unsigned long long>(e.unknown), e.unknown == 1 ? "" : "s", o.table_name, first.c_str(),
+         e.more_unknown ? ", ..." : "");
+    e.unknown = 0;
+    e.first_unknown.clear();
+    e.more_unknown = false;
+}
 
 void convert(const std::string& input, const options& o, encoder& e, output& out)
 {
@@ -160,6 +141,7 @@ void convert(const std::string& input, const options& o, encoder& e, output& out
         put(out, piece);
         piece.clear();
     });
+    report_unknown(e, input, o);
 }
 
 // --- -d DIR ------------------------------------------------------------
@@ -173,14 +155,7 @@ std::string output_name(const std::string& input, encoder& e)
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
-    bool utf8 = true;
-    const auto* p = reinterpret_cast<const uint8_t*>(name.data());
-    for (int32_t i = 0, n = int32_t(name.size()); i < n && utf8;) {
-        UChar32 c;
-        U8_NEXT(p, i, n, c);
-        utf8 = c >= 0;
-    }
-    if (!utf8) {  // a name from an old system: Windows-1252, as for its text
+    if (!valid_utf8(name)) {  // a name from an old system: Windows-1252, as for its text
         std::string converted(name.size() * 3 + 1, '\0');
         UErrorCode error = U_ZERO_ERROR;
         converted.resize(size_t(ucnv_convert("UTF-8", "windows-1252", converted.data(), int32_t(converted.size()),
@@ -197,11 +172,16 @@ std::string output_name(const std::string& input, encoder& e)
     return bytes + ".txt";
 }
 
-std::string lower_ascii(std::string s)
+// What the card's file system takes for one name: the name's characters
+// in the table, case folded (FAT does not tell É from é).
+std::string same_name_key(const std::string& name, char_table table)
 {
-    for (char& c : s)
-        c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return s;
+    icu::UnicodeString characters;
+    for (const char c : name)
+        characters.append(UChar32(uint8_t(c) < 0x80 ? uint8_t(c) : table_character(table, uint8_t(c))));
+    std::string key;
+    characters.foldCase().toUTF8String(key);
+    return key;
 }
 
 // All the texts, or none: every name is checked before anything is
@@ -212,14 +192,14 @@ void convert_into(const options& o, encoder& e)
     struct stat st;
     if (stat(o.directory, &st) != 0 || !S_ISDIR(st.st_mode))
         fail("%s is not a directory", o.directory);
-    std::vector<std::string> names;
+    std::vector<std::string> names, keys;
     for (const std::string& input : o.inputs) {
         if (input == "-")
             fail("standard input has no name to give its text in %s: use -o", o.directory);
         names.push_back(output_name(input, e));
-        // the card's file system does not tell upper case from lower
+        keys.push_back(same_name_key(names.back(), o.table));
         for (size_t k = 0; k + 1 < names.size(); k++)
-            if (lower_ascii(names[k]) == lower_ascii(names.back()))
+            if (keys[k] == keys.back())
                 fail("%s and %s would both be %s/%s", o.inputs[k].c_str(), input.c_str(), o.directory,
                      names.back().c_str());
     }
@@ -227,27 +207,8 @@ void convert_into(const options& o, encoder& e)
     for (size_t k = 0; k < o.inputs.size(); k++) {
         outputs.push_back(open_output(std::string(o.directory) + "/" + names[k]));
         convert(o.inputs[k], o, e, outputs.back());
-        close_output(outputs.back());
     }
-    for (const output& out : outputs)
-        rename_into_place(out);
-}
-
-void report_unknown(const encoder& e, const options& o)
-{
-    if (!e.unknown)
-        return;
-    std::string first;
-    for (char32_t c : e.first_unknown) {
-        char code[16];
-        snprintf(code, sizeof code, "U+%04X ", unsigned(c));
-        std::string utf8;
-        icu::UnicodeString(UChar32(c)).toUTF8String(utf8);
-        first += (first.empty() ? "" : ", ") + std::string(code) + utf8;
-    }
-    fprintf(stderr, "reader-text: %llu character%s not in %s became \"?\": %s%s\n",
-            static_cast<unsigned long long>(e.unknown), e.unknown == 1 ? "" : "s", o.table_name, first.c_str(),
-            e.more_unknown ? ", ..." : "");
+    commit_outputs(outputs);
 }
 
 }  // namespace
@@ -260,13 +221,10 @@ int main(int argc, char** argv)
     if (o.directory) {
         convert_into(o, *e);
     } else {
-        output out = o.output ? open_output(o.output) : output{};
-        convert(o.inputs[0], o, *e, out);
-        close_output(out);
-        if (o.output)
-            rename_into_place(out);
+        std::vector<output> out = {open_output(o.output ? o.output : "-")};
+        convert(o.inputs[0], o, *e, out[0]);
+        commit_outputs(out);
     }
-    report_unknown(*e, o);
     stop_encoder(*e);
     return 0;
 }

@@ -196,7 +196,7 @@ TEST(ReaderFont, BadInputGivesAMessageAndNoFile)
         std::string line;
         for (const auto& a : args)
             line += a + " ";
-        EXPECT_NE(r.status, 0) << line;
+        EXPECT_EQ(r.status, 1) << line;
         EXPECT_EQ(r.err.rfind("reader-font: ", 0), 0u) << line << r.err;
         EXPECT_EQ(r.out, "") << line;
         EXPECT_NE(access(out.c_str(), F_OK), 0) << line;

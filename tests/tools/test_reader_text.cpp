@@ -285,7 +285,7 @@ TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
     const tool_result r = run(dir, {dir / "in.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a ? b ? ?\n");
-    EXPECT_EQ(r.err, "reader-text: 3 characters not in cp1252 became \"?\": "
+    EXPECT_EQ(r.err, "reader-text: " + dir / "in.txt" + ": 3 characters not in cp1252 became \"?\": "
                      "U+2603 \xE2\x98\x83, U+1F600 \xF0\x9F\x98\x80\n");
 }
 
@@ -531,6 +531,7 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
         {"-d", dir.path, "-o", out, dir / "ok.txt"},
         {"-d", dir.path, dir / "ok.txt", dir / "missing.txt"},  // the first is not written either
     };
+    const std::string usage = run(dir, {"--help"}).out;
     for (const auto& args : cases) {
         std::string line;
         for (const auto& a : args)
@@ -539,8 +540,9 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
         const tool_result r = run(dir, args);
         EXPECT_EQ(r.status, 1) << line;
         EXPECT_EQ(r.err.rfind("reader-text: ", 0), 0u) << line << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("usage") != std::string::npos ? 2 : 1)
-            << r.err;
+        // one line, which a bad option's usage follows
+        const std::string after = r.err.substr(r.err.find('\n') + 1);
+        EXPECT_TRUE(after.empty() || after == usage) << r.err;
         EXPECT_EQ(r.out, "") << line;
         EXPECT_EQ(files_in(dir.path), before) << line << "left a file";
     }

@@ -14,6 +14,7 @@
 #include "bench/arm_count.h"
 #include "bench/processes.h"
 #include "bench/texts.h"
+#include "common/fail.h"
 #include "display/font.h"
 #include "display/layout.h"
 #include "display/renderer.h"
@@ -79,24 +80,18 @@ struct text_file {
 std::vector<text_file> texts;
 text_file book;  // for reader-text
 
-[[noreturn]] void fail(const std::string& what)
-{
-    fprintf(stderr, "reader-bench: %s\n", what.c_str());
-    exit(1);
-}
-
 // load_font ends the process quietly without a font: make sure there is one.
 void start_reader_state()
 {
     start_dummy_video();
     if (access((font_dir + "/font.bmp").c_str(), R_OK) != 0)
-        fail("no font.bmp in " + font_dir);
+        fail("no font.bmp in %s", font_dir.c_str());
     const int here = open(".", O_RDONLY | O_DIRECTORY);
     if (here == -1 || chdir(font_dir.c_str()) != 0)
-        fail("cannot enter " + font_dir);
+        fail("cannot enter %s", font_dir.c_str());
     load_font();
     if (fchdir(here) != 0)
-        fail("cannot return from " + font_dir);
+        fail("cannot return from %s", font_dir.c_str());
     close(here);
 }
 

@@ -15,6 +15,7 @@
 #include "bench/arm_count.h"
 #include "bench/processes.h"
 #include "bench/texts.h"
+#include "common/fail.h"
 #include "support/harness.h"
 
 #include <algorithm>
@@ -38,12 +39,6 @@ namespace {
 // instruction is the figure assumed for the whole.
 constexpr double CYCLES_PER_INSTRUCTION = 2.0;
 constexpr off_t STAND_IN_SIZE = off_t{0xC0000000} + 65536;
-
-[[noreturn]] void fail(const std::string& message)
-{
-    fprintf(stderr, "reader-device-cost: %s\n", message.c_str());
-    exit(1);
-}
 
 // --- The texts and the folder the steps use ------------------------------
 
@@ -75,11 +70,11 @@ std::string output_of(const std::vector<std::string>& args, const std::string& w
     int out, err;
     const int child = spawn_with_pipes(args, &out, log ? &err : nullptr);
     if (child == -1)
-        fail("cannot run " + args[0]);
+        fail("cannot run %s", args[0].c_str());
     if (log) {
         FILE* in = fdopen(err, "r");
         if (!in)
-            fail("cannot read the log of " + what);
+            fail("cannot read the log of %s", what.c_str());
         log(in);
         fclose(in);
     }
@@ -89,7 +84,7 @@ std::string output_of(const std::vector<std::string>& args, const std::string& w
         all.append(chunk, size_t(got));
     close(out);
     if (!exited_cleanly(child))
-        fail(what + " failed");
+        fail("%s failed", what.c_str());
     return all;
 }
 
@@ -101,7 +96,7 @@ std::vector<std::pair<std::string, double>> steps_printed(const std::string& out
     for (std::string line; std::getline(in, line);) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos)
-            fail("reader-steps printed \"" + line + "\"");
+            fail("reader-steps printed \"%s\"", line.c_str());
         steps.emplace_back(line.substr(0, tab), std::stod(line.substr(tab + 1)));
     }
     if (steps.empty())
@@ -141,10 +136,10 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     struct stat st;
     const std::string mem = prefix + "/dev/mem";
     if (lstat(mem.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < STAND_IN_SIZE)
-        fail("no stand-in " + mem + ": the ARM build is not run");
+        fail("no stand-in %s: the ARM build is not run", mem.c_str());
     const std::string range = arm_symbol_range(steps, "step_mark");
     if (range.empty())
-        fail("no step_mark in " + steps);
+        fail("no step_mark in %s", steps.c_str());
     const uint32_t mark = uint32_t(strtoul(range.c_str(), nullptr, 16));
     // root's run is nobody's; anyone else is unprivileged already. Nobody
     // may not enter the folder the build sits in (root's home, say): the
@@ -179,8 +174,7 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     const auto printed = steps_printed(out);
     // marks come in pairs, a step between the two of each
     if (between.size() != 2 * printed.size())
-        fail("qemu's log holds " + std::to_string(between.size()) + " marks for " +
-             std::to_string(printed.size()) + " steps");
+        fail("qemu's log holds %zu marks for %zu steps", between.size(), printed.size());
     std::vector<std::pair<std::string, uint64_t>> counts;
     for (size_t k = 0; k < printed.size(); k++)
         counts.emplace_back(printed[k].first, between[2 * k]);
@@ -235,7 +229,7 @@ int main(int argc, char** argv)
                 verdict = "< " + std::to_string(int(g.ms)) + " ms: " + (ms < g.ms ? "met" : "MISSED");
         const auto timed = pc.find(name);
         if (timed == pc.end())
-            fail("no time on this machine for " + name);
+            fail("no time on this machine for %s", name.c_str());
         printf("%-32s %12.0f %12llu %10.2f %4d %9.3f  %s\n", name.c_str(), mean,
                static_cast<unsigned long long>(most), ms, mhz, timed->second, verdict.c_str());
     }

@@ -9,6 +9,8 @@
 // A text's own line never starts so, so a marker is a line that does.
 #include "text/boilerplate.h"
 
+#include "common/lines.h"
+
 #include <cstring>
 
 namespace {
@@ -52,18 +54,13 @@ void keep_field(std::string_view header, size_t at, std::string* kept)
 {
     std::string field;
     for (size_t k = at; k < header.size();) {
-        size_t end = header.find('\n', k);
-        if (end == std::string_view::npos)
-            end = header.size();
-        std::string_view line = header.substr(k, end - k);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        const auto [line, next] = line_at(header, k);
         if (k != at && (line.empty() || (line[0] != ' ' && line[0] != '\t')))
             break;
         const size_t first = line.find_first_not_of(" \t");
         if (first != std::string_view::npos)
             field += std::string(field.empty() ? "" : " ") + std::string(line.substr(first));
-        k = end + 1;
+        k = next;
     }
     *kept += field + "\n";
 }
@@ -74,15 +71,10 @@ template <typename Marker>
 std::pair<size_t, size_t> find_marker(std::string_view text, size_t from, size_t to, Marker is_marker)
 {
     for (size_t k = from; k < to;) {
-        size_t line_end = text.find('\n', k);
-        if (line_end == std::string_view::npos)
-            line_end = text.size();
-        std::string_view line = text.substr(k, line_end - k);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        const auto [line, next] = line_at(text, k);
         if (is_marker(line))
-            return {k, line_end};
-        k = line_end + 1;
+            return {k, next - 1};
+        k = next;
     }
     return {std::string_view::npos, std::string_view::npos};
 }

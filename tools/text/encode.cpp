@@ -16,7 +16,7 @@
 // locale, unlike iconv's //TRANSLIT.
 #include "text/encode.h"
 
-#include "text/words.h"
+#include "common/words.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>

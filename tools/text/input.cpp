@@ -1,12 +1,16 @@
 // Which encoding a text is in, decided from its bytes: a byte-order mark;
 // else UTF-8 when the whole text is valid UTF-8 (other encodings almost
-// never are, beyond ASCII); else the -f encoding, else Windows-1252. NUL
-// bytes mean UTF-16 or a binary file. ICU converts, the same in every locale.
+// never are, beyond ASCII), or nearly (a stray byte or two, each of which
+// becomes "?"); else the -f encoding, else Windows-1252. NUL bytes mean
+// UTF-16 or a binary file, which the first 8 KB decide before the rest is
+// read. ICU converts, the same in every locale. At most 256 MiB of an
+// input is read: twice the 128 MiB that the reader shows of a document.
 #include "text/input.h"
 
-#include "text/fail.h"
+#include "common/ascii.h"
+#include "common/fail.h"
 #include "text/markup.h"
-#include "text/words.h"
+#include "common/utf8.h"
 
 #include <unicode/ucnv.h>
 
@@ -21,94 +25,9 @@
 namespace {
 
 constexpr size_t SNIFF = 8192;  // how far the NUL bytes of a binary file are looked for
+constexpr size_t MOST = size_t(256) << 20;  // the most read of an input
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-// What a UTF-8 text is as a whole: valid or not, and with a lone CR (an
-// old Macintosh's line end) or not.
-struct utf8_scan {
-    bool valid;
-    bool lone_cr;
-};
-
-// Valid UTF-8 by a shift-based automaton: each byte's row holds, for every
-// state, the next one as a shift (state × 6), so that a byte costs one load
-// and one shift and no branch. States: 0 a character ends; 1 to 3
-// continuation bytes due; 4 to 7 the second byte of E0, ED, F0, F4, whose
-// range is narrower (no overlong forms, no surrogates, nothing beyond
-// U+10FFFF); 8 an error, for good.
-constexpr int UTF8_ERROR = 8 * 6;
-
-constexpr uint64_t utf8_row(int b)
-{
-    auto to = [](int from, int state) { return uint64_t(state * 6) << (from * 6); };
-    uint64_t row = to(8, 8);
-    for (int from = 0; from < 8; from++) {
-        int next = 8;
-        if (from == 0)
-            next = b < 0x80                 ? 0
-                   : b >= 0xC2 && b <= 0xDF ? 1
-                   : b == 0xE0              ? 4
-                   : b == 0xED              ? 5
-                   : b >= 0xE1 && b <= 0xEF ? 2
-                   : b == 0xF0              ? 6
-                   : b >= 0xF1 && b <= 0xF3 ? 3
-                   : b == 0xF4              ? 7
-                                            : 8;
-        else if (b >= 0x80 && b <= 0xBF && from <= 3)
-            next = from - 1;
-        else if (b >= 0x80 && b <= 0xBF)
-            next = (from == 4 && b >= 0xA0) || (from == 5 && b < 0xA0) ? 1
-                   : (from == 6 && b >= 0x90) || (from == 7 && b < 0x90) ? 2
-                                                                           : 8;
-        row |= to(from, next);
-    }
-    return row;
-}
-
-struct utf8_rows {
-    uint64_t row[256];
-    constexpr utf8_rows() : row()
-    {
-        for (int b = 0; b < 256; b++)
-            row[b] = utf8_row(b);
-    }
-};
-constexpr utf8_rows UTF8_ROWS;
-
-// Sixteen bytes to a test: ASCII costs the test, and the automaton runs
-// only over the bytes from the first beyond ASCII to the last (from the
-// block's start while a character is open, which ASCII after the last
-// would break); a CR is lone unless LF is the next byte.
-utf8_scan scan_utf8(std::string_view s)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    const size_t n = s.size();
-    uint64_t state = 0;
-    marks16 lone = {};
-    size_t k = 0;
-    for (; k + 17 <= n; k += 16) {
-        const bytes16 v = bytes_at(s.data() + k);
-        lone |= (v == '\r') & (bytes_at(s.data() + k + 1) != '\n');
-        const marks16 high = marks16(v) < 0;
-        if (!any_marked(high)) {
-            if (state)
-                return {false, false};
-            continue;
-        }
-        const size_t last = last_marked(high);
-        for (size_t j = state ? 0 : first_marked(high); j <= last; j++)
-            state = UTF8_ROWS.row[p[k + j]] >> state & 63;
-        if (state == UTF8_ERROR || (state && last < 15))  // ASCII while a character is open
-            return {false, false};
-    }
-    bool lone_tail = false;
-    for (; k < n; k++) {
-        state = UTF8_ROWS.row[p[k]] >> state & 63;
-        lone_tail |= p[k] == '\r' && (k + 1 == n || p[k + 1] != '\n');
-    }
-    return {state == 0, lone_tail || any_marked(lone)};
-}
 
 // UTF-16 without a byte-order mark shows as NULs in every other byte of
 // its Latin text; any other NUL in the first 8 KB means a binary file.
@@ -126,36 +45,6 @@ const char* utf16_by_nuls(std::string_view s)
     if (odd == 0 && even * 4 >= n)
         return "UTF-16BE";
     return "";
-}
-
-// The text converted by ICU from encoding to UTF-8, in pieces, so that
-// no output buffer of three times the input is needed up front.
-std::string to_utf8(std::string_view in, const char* encoding, const std::string& name)
-{
-    UErrorCode error = U_ZERO_ERROR;
-    UConverter* from = ucnv_open(encoding, &error);
-    UConverter* to = ucnv_open("UTF-8", &error);
-    if (U_FAILURE(error))
-        fail("unknown encoding '%s'", encoding);
-    std::string out;
-    out.reserve(in.size() + in.size() / 8);
-    UChar pivot[1024], *pivot_source = pivot, *pivot_target = pivot;
-    const char* source = in.data();
-    char piece[65536];
-    for (bool reset = true;; reset = false) {
-        char* target = piece;
-        error = U_ZERO_ERROR;
-        ucnv_convertEx(to, from, &target, piece + sizeof piece, &source, in.data() + in.size(), pivot,
-                       &pivot_source, &pivot_target, pivot + 1024, reset, true, &error);
-        out.append(piece, size_t(target - piece));
-        if (error != U_BUFFER_OVERFLOW_ERROR)
-            break;
-    }
-    if (U_FAILURE(error))
-        fail("%s: cannot convert from %s: %s", name.c_str(), encoding, u_errorName(error));
-    ucnv_close(from);
-    ucnv_close(to);
-    return out;
 }
 
 // CR LF and a lone CR become LF.
@@ -181,13 +70,60 @@ bool html_name(const std::string& name)
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos)
         return false;
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext)
-        c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string ext = lower_ascii(name.substr(dot + 1));
     return ext == "html" || ext == "htm" || ext == "xhtml";
 }
 
+// What decode_input calls a binary file, from its first 8 KB: NUL bytes
+// that are not UTF-16's, in what is neither a zip, nor HTML, nor marked.
+bool binary_head(std::string_view head, const std::string& name)
+{
+    if (starts_with(head, "PK\x03\x04") || html_name(name) || looks_like_html(head) ||
+        starts_with(head, "\xEF\xBB\xBF") || starts_with(head, "\xFF\xFE") || starts_with(head, "\xFE\xFF"))
+        return false;
+    const char* from = utf16_by_nuls(head);
+    return from && !*from;
+}
+
+[[noreturn]] void fail_binary(const std::string& name) { fail("%s is a binary file, not a text", name.c_str()); }
+
+[[noreturn]] void fail_too_large(const std::string& name)
+{
+    fail("%s: more than %zu MiB, which is more than is read of an input (the reader shows 128 MiB)", name.c_str(),
+         MOST >> 20);
+}
+
 }  // namespace
+
+// The text converted by ICU from encoding to UTF-8, in pieces, so that
+// no output buffer of three times the input is needed up front.
+std::string to_utf8(std::string_view in, const char* encoding, const std::string& name)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* from = ucnv_open(encoding, &error);
+    UConverter* to = ucnv_open("UTF-8", &error);
+    if (U_FAILURE(error))
+        fail("%s: unknown encoding '%s'", name.c_str(), encoding);
+    std::string out;
+    out.reserve(in.size() + in.size() / 8);
+    UChar pivot[1024], *pivot_source = pivot, *pivot_target = pivot;
+    const char* source = in.data();
+    char piece[65536];
+    for (bool reset = true;; reset = false) {
+        char* target = piece;
+        error = U_ZERO_ERROR;
+        ucnv_convertEx(to, from, &target, piece + sizeof piece, &source, in.data() + in.size(), pivot,
+                       &pivot_source, &pivot_target, pivot + 1024, reset, true, &error);
+        out.append(piece, size_t(target - piece));
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+    }
+    if (U_FAILURE(error))
+        fail("%s: cannot convert from %s: %s", name.c_str(), encoding, u_errorName(error));
+    ucnv_close(from);
+    ucnv_close(to);
+    return out;
+}
 
 bool known_encoding(const char* encoding)
 {
@@ -212,20 +148,26 @@ void read_input(const std::string& path, input_bytes& in)
         fail("cannot read %s: %s", path.c_str(), strerror(errno));
     if (S_ISDIR(st.st_mode))
         fail("cannot read %s: it is a directory", path.c_str());
+    if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > MOST)
+        fail_too_large(path);
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        // populated at once: one call maps what page faults would map a
-        // few pages at a time
-        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map != MAP_FAILED) {
             in.map = map;
             in.bytes = std::string_view(static_cast<const char*>(map), size_t(st.st_size));
             close(fd);
+            if (binary_head(in.bytes.substr(0, SNIFF), path))
+                fail_binary(path);
+            // the rest populated at once: one call maps what page faults
+            // would map a few pages at a time
+            madvise(map, in.bytes.size(), MADV_POPULATE_READ);
             return;
         }
     }
     std::string& bytes = in.read;
     bytes.resize(65536);
     size_t size = 0;
+    bool head_checked = false;
     for (ssize_t got; (got = read(fd, bytes.data() + size, bytes.size() - size)) != 0;) {
         if (got < 0) {
             if (errno == EINTR)
@@ -233,8 +175,15 @@ void read_input(const std::string& path, input_bytes& in)
             fail("cannot read %s: %s", path.c_str(), strerror(errno));
         }
         size += size_t(got);
+        if (!head_checked && size >= SNIFF) {
+            head_checked = true;
+            if (binary_head(std::string_view(bytes).substr(0, SNIFF), path))
+                fail_binary(path);
+        }
+        if (size > MOST)
+            fail_too_large(path);
         if (size == bytes.size())
-            bytes.resize(bytes.size() * 2);
+            bytes.resize(std::min(bytes.size() * 2, MOST + 1));
     }
     bytes.resize(size);
     in.bytes = bytes;
@@ -264,7 +213,7 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
         return;
     }
     if (html_name(name) || looks_like_html(b)) {
-        text.made = html_text(b, encoding);
+        text.made = html_text(b, name, encoding);
         text.utf8 = text.made;
         return;
     }
@@ -283,12 +232,12 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
     if (!from) {
         from = utf16_by_nuls(b);
         if (from && !*from)
-            fail("%s is a binary file, not a text", name.c_str());
+            fail_binary(name);
     }
     if (!from) {
         if (const utf8_scan u = scan_utf8(b); u.valid)
             return take_utf8(b, u.lone_cr, text);
-        from = encoding ? encoding : "windows-1252";
+        from = mostly_utf8(b) ? "UTF-8" : encoding ? encoding : "windows-1252";
     }
     text.marked_up = false;
     text.made = to_utf8(b.substr(skip), from, name);

@@ -31,5 +31,9 @@ struct text_input {
 // they show none).
 void decode_input(std::string_view bytes, const std::string& name, const char* encoding, text_input& text);
 
+// in, which is in encoding, as UTF-8 by ICU: what it cannot convert is
+// U+FFFD. name is the input's, for a message.
+std::string to_utf8(std::string_view in, const char* encoding, const std::string& name);
+
 // Whether ICU knows the encoding.
 bool known_encoding(const char* encoding);

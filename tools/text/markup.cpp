@@ -7,12 +7,15 @@
 // Neither ever touches the network.
 #include "text/markup.h"
 
-#include "text/fail.h"
+#include "common/ascii.h"
+#include "common/fail.h"
+#include "common/utf8.h"
+#include "text/input.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <minizip/unzip.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,16 +25,6 @@
 #include <vector>
 
 namespace {
-
-bool ascii_case_starts(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t k = 0; k < prefix.size(); k++)
-        if ((s[k] | 0x20) != (prefix[k] | 0x20))
-            return false;
-    return true;
-}
 
 bool named(const xmlNode* node, const char* name)
 {
@@ -46,28 +39,39 @@ std::string attribute(const xmlNode* node, const char* name)
     return s;
 }
 
-// The next node in document order.
+// The next node in document order, into elements only: an entity
+// reference's children are its declaration's, whose parent is the DTD.
 const xmlNode* next_node(const xmlNode* node)
 {
-    if (node->children)
+    if (node->children && node->type == XML_ELEMENT_NODE)
         return node->children;
     while (node && !node->next)
         node = node->parent;
     return node ? node->next : nullptr;
 }
 
+// libxml2 writes nothing on stderr, whatever it meets: what cannot be read
+// is this tool's own message.
+void say_nothing(void*, const char*, ...) {}
+
+void silence_libxml()
+{
+    xmlSetGenericErrorFunc(nullptr, say_nothing);
+    xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+}
+
 // --- HTML to lines ------------------------------------------------------
 
 enum class kind { inline_element, block, heading, line_break, skipped, cell };
 
-kind kind_of(const xmlNode* node)
+kind kind_of(const xmlChar* element)
 {
     static const char* const blocks[] = {
         "address", "article", "aside", "blockquote", "body", "caption", "center", "dd", "div", "dl", "dt",
         "fieldset", "figcaption", "figure", "footer", "form", "header", "hr", "li", "main", "nav", "ol",
         "p", "pre", "section", "table", "tbody", "tfoot", "thead", "tr", "ul"};
     static const char* const skipped[] = {"head", "script", "style", "template", "noscript"};
-    const char* name = reinterpret_cast<const char*>(node->name);
+    const char* name = reinterpret_cast<const char*>(element);
     if ((name[0] | 0x20) == 'h' && name[1] >= '1' && name[1] <= '6' && !name[2])
         return kind::heading;
     if (!strcasecmp(name, "br"))
@@ -103,12 +107,14 @@ struct collector {
         if (!out.empty() && !(out.size() >= 2 && out[out.size() - 2] == '\n'))
             out += '\n';
     }
-    void text(const char* s, bool pre)
+    void text(std::string_view s, bool pre)
     {
-        for (; *s; s++) {
-            const char c = *s;
+        for (size_t k = 0; k < s.size(); k++) {
+            const char c = s[k];
+            if (c == '\0')
+                continue;
             if (pre) {
-                if (c != '\r' || s[1] != '\n')
+                if (c != '\r' || k + 1 == s.size() || s[k + 1] != '\n')
                     out += c == '\r' ? '\n' : c;
             } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
                 space = !at_line_start();
@@ -122,32 +128,129 @@ struct collector {
     }
 };
 
-// Each node's text in document order, each element's kind deciding its
-// line breaks on the way in and out. libxml2 bounds the nesting depth.
-void collect(const xmlNode* node, collector& c, bool pre)
+// The parser's events as the text: each element's kind decides its line
+// breaks on the way in and out. Read as events, no tree is built: the
+// memory is the text's and one byte for each open element.
+struct html_reader {
+    collector& c;
+    htmlParserCtxtPtr parser;
+    std::vector<std::pair<kind, bool>> open;  // each open element's kind, and whether it is <pre>
+    int skipped = 0;                          // open elements whose text is dropped
+    int pre = 0;                              // open <pre> elements
+    bool too_deep = false;
+};
+
+// Nested deeper than this, a document is refused: libxml2 looks through
+// every open element for each end tag that closes none.
+constexpr size_t MAX_DEPTH = 1024;
+
+void element_starts(void* context, const xmlChar* name, const xmlChar**)
 {
-    for (; node; node = node->next) {
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            c.text(reinterpret_cast<const char*>(node->content), pre);
-            continue;
-        }
-        if (node->type != XML_ELEMENT_NODE)
-            continue;  // comments, processing instructions
-        const kind k = kind_of(node);
-        switch (k) {
-        case kind::skipped: continue;
-        case kind::line_break: c.out += '\n', c.space = false; continue;
-        case kind::heading: c.blank_line(); break;
-        case kind::block: c.end_line(); break;
-        case kind::cell: c.space = !c.at_line_start(); break;
-        case kind::inline_element: break;
-        }
-        collect(node->children, c, pre || named(node, "pre"));
-        if (k == kind::heading)
-            c.blank_line();
-        else if (k == kind::block)
-            c.end_line();
+    html_reader& r = *static_cast<html_reader*>(context);
+    const kind k = kind_of(name);
+    const bool is_pre = same_ignoring_case(reinterpret_cast<const char*>(name), "pre");
+    r.open.emplace_back(k, is_pre);
+    if (r.open.size() > MAX_DEPTH && !r.too_deep) {
+        r.too_deep = true;
+        xmlStopParser(r.parser);
     }
+    if (r.skipped) {
+        r.skipped += k == kind::skipped;
+        return;
+    }
+    collector& c = r.c;
+    switch (k) {
+    case kind::skipped: r.skipped++; break;
+    case kind::line_break: c.out += '\n', c.space = false; break;
+    case kind::heading: c.blank_line(); break;
+    case kind::block: c.end_line(); break;
+    case kind::cell: c.space = !c.at_line_start(); break;
+    case kind::inline_element: break;
+    }
+    r.pre += is_pre;
+}
+
+void element_ends(void* context, const xmlChar*)
+{
+    html_reader& r = *static_cast<html_reader*>(context);
+    if (r.open.empty())
+        return;
+    const auto [k, is_pre] = r.open.back();
+    r.open.pop_back();
+    if (k == kind::skipped) {
+        r.skipped--;
+        return;
+    }
+    if (r.skipped)
+        return;
+    r.pre -= is_pre;
+    if (k == kind::heading)
+        r.c.blank_line();
+    else if (k == kind::block)
+        r.c.end_line();
+}
+
+void characters(void* context, const xmlChar* text, int length)
+{
+    html_reader& r = *static_cast<html_reader*>(context);
+    if (!r.skipped)
+        r.c.text(std::string_view(reinterpret_cast<const char*>(text), size_t(length)), r.pre > 0);
+}
+
+// The encoding a document declares: a byte-order mark, else a charset (of
+// a meta element) or an XML declaration's encoding in its first 1024
+// bytes; "" for none, or for one ICU does not know.
+std::string declared_encoding(std::string_view document)
+{
+    if (document.substr(0, 3) == "\xEF\xBB\xBF")
+        return "UTF-8";
+    if (document.substr(0, 2) == "\xFF\xFE")
+        return "UTF-16LE";
+    if (document.substr(0, 2) == "\xFE\xFF")
+        return "UTF-16BE";
+    const std::string head = lower_ascii(document.substr(0, 1024));
+    for (const char* key : {"charset", "encoding"}) {
+        size_t k = head.find(key);
+        if (k == std::string::npos || (key[0] == 'e' && head.rfind("<?xml", 0) != 0))
+            continue;
+        k += strlen(key);
+        while (k < head.size() && strchr(" \t\n\r=\"'", head[k]))
+            k++;
+        size_t end = k;
+        while (end < head.size() && (isalnum(uint8_t(head[end])) || strchr("-_.:", head[end])))
+            end++;
+        const std::string name = head.substr(k, end - k);
+        if (!name.empty() && known_encoding(name.c_str()))
+            return name;
+    }
+    return "";
+}
+
+// The DOCTYPE's internal subset, which the HTML parser would show as text:
+// its declarations go. Quoted strings and comments inside it are passed
+// over whole, for they may hold "]" or ">".
+void drop_internal_subset(std::string& document)
+{
+    const size_t doctype = lower_ascii(document.substr(0, 4096)).find("<!doctype");
+    if (doctype == std::string::npos)
+        return;
+    size_t k = doctype + 9;
+    char quote = 0;
+    for (; k < document.size() && (quote || (document[k] != '[' && document[k] != '>')); k++)
+        if (quote ? document[k] == quote : document[k] == '"' || document[k] == '\'')
+            quote = quote ? 0 : document[k];
+    if (k == document.size() || document[k] != '[')
+        return;
+    const size_t open = k;
+    for (k++; k < document.size() && (quote || document[k] != ']'); k++) {
+        if (!quote && document.compare(k, 4, "<!--") == 0) {
+            const size_t end = document.find("-->", k + 4);
+            k = end == std::string::npos ? document.size() - 1 : end + 2;
+        } else if (quote ? document[k] == quote : document[k] == '"' || document[k] == '\'') {
+            quote = quote ? 0 : document[k];
+        }
+    }
+    document.erase(open, std::min(k + 1, document.size()) - open);
 }
 
 }  // namespace
@@ -158,49 +261,63 @@ bool looks_like_html(std::string_view bytes)
     while (k < bytes.size() && (bytes[k] == ' ' || bytes[k] == '\n' || bytes[k] == '\r' || bytes[k] == '\t'))
         k++;
     const std::string_view rest = bytes.substr(k);
-    return ascii_case_starts(rest, "<!doctype html") || ascii_case_starts(rest, "<html");
+    return starts_ignoring_case(rest, "<!doctype html") || starts_ignoring_case(rest, "<html");
 }
 
-// The text of one HTML document in out. An encoding the document declares
-// itself (a meta charset, an XML declaration, a byte-order mark) is taken;
-// otherwise UTF-8 when its bytes are UTF-8, else the given one.
-void html_into(std::string_view document, const char* encoding, collector& c)
+// The text of one HTML document in c. An encoding the document declares
+// itself is taken; otherwise UTF-8 when its bytes are UTF-8 (a stray bad
+// byte or two among them too), else the given one, else Windows-1252. ICU
+// converts it (libxml2's own converters give up at a byte the encoding
+// leaves undefined, or go on in Latin-1 after a bad UTF-8 byte); what it
+// cannot convert is U+FFFD, which ends as "?".
+void html_into(std::string_view document, const std::string& name, const char* encoding, collector& c)
 {
-    const std::string_view head = document.substr(0, 1024);
-    const bool declared = head.find("charset") != std::string_view::npos ||
-                          head.find("encoding=") != std::string_view::npos ||
-                          head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF";
-    const char* use = nullptr;
-    if (!declared) {
-        bool utf8 = true;
-        const auto* p = reinterpret_cast<const uint8_t*>(document.data());
-        for (int32_t i = 0, n = int32_t(document.size()); i < n && utf8;) {
-            UChar32 ch;
-            U8_NEXT(p, i, n, ch);
-            utf8 = ch >= 0;
-        }
-        use = utf8 ? "UTF-8" : encoding ? encoding : "windows-1252";
-    }
-    htmlDocPtr doc = htmlReadMemory(document.data(), int(document.size()), nullptr, use,
-                                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                        HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED);
-    if (!doc)
-        return;
-    collect(doc->children, c, false);
+    std::string from = declared_encoding(document);
+    if (from.empty())
+        from = valid_utf8(document) || mostly_utf8(document) ? "UTF-8" : encoding ? encoding : "windows-1252";
+    const bool as_it_is = (same_ignoring_case(from, "utf-8") || same_ignoring_case(from, "utf8")) && valid_utf8(document);
+    std::string utf8 = as_it_is ? std::string(document) : to_utf8(document, from.c_str(), name);
+    if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        utf8.erase(0, 3);
+    drop_internal_subset(utf8);
+    if (utf8.size() > size_t(INT_MAX))
+        fail("%s: an HTML document of more than %d bytes, which cannot be read", name.c_str(), INT_MAX);
+
+    silence_libxml();
+    htmlParserCtxtPtr parser = htmlCreateMemoryParserCtxt(utf8.data(), int(utf8.size()));
+    if (!parser)
+        fail("%s: cannot read it as HTML", name.c_str());
+    html_reader reader{c, parser, {}, 0, 0, false};
+    htmlSAXHandler events = {};
+    events.startElement = element_starts;
+    events.endElement = element_ends;
+    events.characters = characters;
+    events.cdataBlock = characters;
+    events.ignorableWhitespace = [](void*, const xmlChar*, int) {};  // as libxml2's own tree has none
+    *parser->sax = events;
+    parser->userData = &reader;
+    htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                   HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC);
+    xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
+    htmlParseDocument(parser);
+    htmlFreeParserCtxt(parser);
+    if (reader.too_deep)
+        fail("%s: HTML nested more than %zu elements deep, which cannot be read", name.c_str(), MAX_DEPTH);
     c.end_line();
-    xmlFreeDoc(doc);
 }
 
-std::string html_text(std::string_view document, const char* encoding)
+std::string html_text(std::string_view document, const std::string& name, const char* encoding)
 {
     collector c;
-    html_into(document, encoding, c);
+    html_into(document, name, encoding, c);
     return std::move(c.out);
 }
 
 // --- EPUB ---------------------------------------------------------------
 
 namespace {
+
+constexpr const char* CONTAINER = "META-INF/container.xml";
 
 // The zip as minizip reads it: from the bytes in memory, through its file
 // callbacks, never past their end.
@@ -246,11 +363,15 @@ struct archive {
     // read gigabytes. The larger of 64 MiB and 64 times the zip, far beyond
     // any chapter; never beyond the int length libxml2 takes.
     ZPOS64_T most = 0;
+    // What the members read may hold together, from the same bound: a
+    // spine may name one member many times.
+    ZPOS64_T left = 0;
     // Every member's place, in the zip's order, and the first of each name:
     // read once, as unzLocateFile reads the whole directory for each name,
     // which a book of many chapters pays for squared.
     std::vector<std::pair<std::string, unz64_file_pos>> members;
     std::unordered_map<std::string_view, size_t> by_name;
+    std::unordered_map<std::string, size_t> by_lower_name;  // the first of each name in any case
 };
 
 void index_members(archive& a)
@@ -265,23 +386,21 @@ void index_members(archive& a)
         unzGetCurrentFileInfo64(a.zip, nullptr, path.data(), uLong(path.size()), nullptr, 0, nullptr, 0);
         a.members.emplace_back(std::move(path), place);
     }
-    for (size_t k = 0; k < a.members.size(); k++)
+    for (size_t k = 0; k < a.members.size(); k++) {
         a.by_name.emplace(a.members[k].first, k);
+        a.by_lower_name.emplace(lower_ascii(a.members[k].first), k);
+    }
 }
 
 // A member of the zip, or false when it holds none of that name: the name
 // as it is, else in any case.
-bool member(const archive& a, const std::string& path, std::string* bytes)
+bool member(archive& a, const std::string& path, std::string* bytes)
 {
     const unz64_file_pos* place = nullptr;
     if (const auto found = a.by_name.find(path); found != a.by_name.end())
         place = &a.members[found->second].second;
-    else
-        for (const auto& [name, at] : a.members)
-            if (name.size() == path.size() && !strcasecmp(name.c_str(), path.c_str())) {
-                place = &at;
-                break;
-            }
+    else if (const auto lower = a.by_lower_name.find(lower_ascii(path)); lower != a.by_lower_name.end())
+        place = &a.members[lower->second].second;
     unz_file_info64 info;
     if (!place || unzGoToFilePos64(a.zip, place) != UNZ_OK ||
         unzGetCurrentFileInfo64(a.zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -290,6 +409,10 @@ bool member(const archive& a, const std::string& path, std::string* bytes)
     if (size > a.most)
         fail("%s: cannot read %s in it: it says it holds %llu bytes, more than %llu", a.name.c_str(),
              path.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(a.most));
+    if (size > a.left)
+        fail("%s: cannot read %s in it: what it has read would hold more than %llu bytes", a.name.c_str(),
+             path.c_str(), static_cast<unsigned long long>(a.most));
+    a.left -= size;
     if (info.flag & 1)
         fail("%s: cannot read %s in it: it is encrypted", a.name.c_str(), path.c_str());
     if (unzOpenCurrentFile(a.zip) != UNZ_OK)
@@ -311,10 +434,19 @@ bool member(const archive& a, const std::string& path, std::string* bytes)
     return true;
 }
 
-xmlDocPtr read_xml(const std::string& bytes)
+// The container or the package; one that declares entities is refused,
+// for their references would be walked into the DTD and expanded by
+// libxml2's getters without a bound, and neither has any use for them.
+xmlDocPtr read_xml(const archive& a, const std::string& path, const std::string& bytes)
 {
-    return xmlReadMemory(bytes.data(), int(bytes.size()), nullptr, nullptr,
-                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_RECOVER);
+    xmlDocPtr doc = xmlReadMemory(bytes.data(), int(bytes.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_RECOVER);
+    if (doc && doc->intSubset && (doc->intSubset->entities || doc->intSubset->pentities)) {
+        xmlFreeDoc(doc);
+        fail("%s: its %s declares entities, which an EPUB's %s has no need of", a.name.c_str(), path.c_str(),
+             path == CONTAINER ? "container" : "package");
+    }
+    return doc;
 }
 
 const xmlNode* find_element(const xmlNode* root, const char* name)
@@ -375,6 +507,20 @@ struct manifest_item {
     std::string id, href, media_type, properties;
 };
 
+// An item read as a chapter: XHTML or HTML, by its media type, or by its
+// name when it states none. Images, styles and fonts are skipped.
+bool chapter_item(const manifest_item& item)
+{
+    const std::string type = lower_ascii(item.media_type.substr(0, item.media_type.find(';')));
+    if (!type.empty())
+        return type == "application/xhtml+xml" || type == "text/html";
+    const std::string href = lower_ascii(item.href);
+    for (const char* ending : {".xhtml", ".html", ".htm"})
+        if (href.size() > strlen(ending) && href.compare(href.size() - strlen(ending), std::string::npos, ending) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool is_epub(std::string_view bytes)
@@ -383,7 +529,7 @@ bool is_epub(std::string_view bytes)
         return false;
     memory m{bytes};
     unzFile zip = open_zip(&m);
-    const bool epub = zip && unzLocateFile(zip, "META-INF/container.xml", 2) == UNZ_OK;
+    const bool epub = zip && unzLocateFile(zip, CONTAINER, 2) == UNZ_OK;
     if (zip)
         unzClose(zip);
     return epub;
@@ -391,10 +537,12 @@ bool is_epub(std::string_view bytes)
 
 std::string epub_text(std::string_view bytes, const std::string& name)
 {
+    silence_libxml();
     archive a;
     a.in.bytes = bytes;
     a.name = name;
     a.most = std::min<ZPOS64_T>(std::max<ZPOS64_T>(ZPOS64_T(64) << 20, ZPOS64_T(64) * bytes.size()), INT_MAX);
+    a.left = a.most;
     a.zip = open_zip(&a.in);
     if (!a.zip)
         fail("%s: cannot open it as a zip", name.c_str());
@@ -403,25 +551,28 @@ std::string epub_text(std::string_view bytes, const std::string& name)
     // the container names the package: its first rootfile
     std::string bytes_of;
     std::string package_path;
-    if (member(a, "META-INF/container.xml", &bytes_of))
-        if (xmlDocPtr container = read_xml(bytes_of)) {
+    if (member(a, CONTAINER, &bytes_of))
+        if (xmlDocPtr container = read_xml(a, CONTAINER, bytes_of)) {
             if (const xmlNode* rootfile = find_element(xmlDocGetRootElement(container), "rootfile"))
                 package_path = attribute(rootfile, "full-path");
             xmlFreeDoc(container);
         }
     xmlDocPtr package = nullptr;
-    if (package_path.empty() || !member(a, package_path, &bytes_of) || !(package = read_xml(bytes_of)))
+    if (package_path.empty() || !member(a, package_path, &bytes_of) || !(package = read_xml(a, package_path, bytes_of)))
         fail("%s: an EPUB without a readable package (%s)", name.c_str(),
              package_path.empty() ? "META-INF/container.xml names none" : package_path.c_str());
     const std::string base_dir = package_path.substr(0, package_path.rfind('/') + 1);
 
-    // the manifest: every item by its id
+    // the manifest: every item, and the first of each id
     std::vector<manifest_item> items;
     const xmlNode* root = xmlDocGetRootElement(package);
     for (const xmlNode* n = root; n; n = next_node(n))
         if (named(n, "item"))
             items.push_back({attribute(n, "id"), attribute(n, "href"), attribute(n, "media-type"),
                              attribute(n, "properties")});
+    std::unordered_map<std::string_view, const manifest_item*> by_id;
+    for (const manifest_item& item : items)
+        by_id.emplace(item.id, &item);
     const xmlNode* spine = find_element(root, "spine");
     if (!spine)
         fail("%s: an EPUB without a readable package (%s has no spine)", name.c_str(), package_path.c_str());
@@ -432,22 +583,22 @@ std::string epub_text(std::string_view bytes, const std::string& name)
     for (const xmlNode* ref = spine->children; ref; ref = ref->next) {
         if (!named(ref, "itemref") || attribute(ref, "linear") == "no")
             continue;
-        const std::string idref = attribute(ref, "idref");
-        for (const manifest_item& item : items) {
-            if (item.id != idref)
-                continue;
-            if (has_token(item.properties, "nav") || item.media_type == "application/x-dtbncx+xml")
-                break;
-            const std::string path = resolve(base_dir, item.href);
-            std::string document;
-            if (!member(a, path, &document))
-                fail("%s: its spine names %s, which it does not hold", name.c_str(), path.c_str());
-            c.blank_line();
-            html_into(document, nullptr, c);
-            break;
-        }
+        const auto found = by_id.find(attribute(ref, "idref"));
+        if (found == by_id.end())
+            continue;
+        const manifest_item& item = *found->second;
+        if (has_token(item.properties, "nav") || !chapter_item(item))
+            continue;
+        const std::string path = resolve(base_dir, item.href);
+        std::string document;
+        if (!member(a, path, &document))
+            fail("%s: its spine names %s, which it does not hold", name.c_str(), path.c_str());
+        c.blank_line();
+        html_into(document, name + ": " + path, nullptr, c);
     }
     xmlFreeDoc(package);
     unzClose(a.zip);
+    if (c.out.find_first_not_of(" \n") == std::string::npos)
+        fail("%s: its spine gives no text", name.c_str());
     return std::move(c.out);
 }

@@ -13,5 +13,5 @@ std::string epub_text(std::string_view zip, const std::string& name);
 // A document that opens with <!DOCTYPE html> or <html>.
 bool looks_like_html(std::string_view bytes);
 // encoding: the -f encoding for a document that declares none and is not
-// UTF-8; null for Windows-1252.
-std::string html_text(std::string_view document, const char* encoding);
+// UTF-8; null for Windows-1252. name is the input's, for a message.
+std::string html_text(std::string_view document, const std::string& name, const char* encoding);

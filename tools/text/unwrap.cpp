@@ -23,7 +23,7 @@
 #include "text/unwrap.h"
 
 #include "text/encode.h"
-#include "text/words.h"
+#include "common/words.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +37,9 @@ constexpr int TAB = 8;
 constexpr int MIN_WIDTH = 30, MAX_WIDTH = 100;  // what a hard-wrapped page can be
 constexpr size_t PIECE = 65536;               // how much output is handed on at a time
 constexpr size_t SAMPLES = 64, SAMPLE = 65536;  // what the wrap width is judged from
+// A block of more lines is judged and written in parts: each line held costs
+// some 48 bytes, far beyond a short line's own, and no page has so many.
+constexpr size_t MAX_BLOCK_LINES = 16384;
 constexpr const char* EM_DASH = "\xE2\x80\x94";
 constexpr marks16 INDEX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // each byte's offset
 
@@ -533,6 +536,10 @@ void unwrap(std::string_view text, unwrap_mode mode, encoder& e, const std::func
             blank_due = false;
         }
         block.add(raw, l);
+        if (block.lines.size() == MAX_BLOCK_LINES) {
+            block.put(out);
+            put(out.bytes);
+        }
     });
     if (!block.lines.empty())
         block.put(out);

@@ -1,0 +1,90 @@
+// reader-font on hostile fonts and options: embedded bitmaps of any depth
+// read within their rows, a font without the table's glyphs refused, a
+// giant outline bounded, colours only as RRGGBB, a font only a file.
+#include "display/font.h"
+#include "tiny_font.h"
+#include "tool_child.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const tiny_glyph SQUARE_A = {'A', 100, 0, 500, 400, 600};
+
+void load_from(const std::string& dir)
+{
+    start_video();
+    reset_reader();
+    scoped_cwd in(dir);
+    load_font();
+}
+
+// The strike's 4 x 4 bitmap of 'A' with its left half inked, black on
+// white, as the reader loads it: at every depth, exactly.
+TEST(ReaderFontHostile, EmbeddedBitmapsOfEveryDepth)
+{
+    for (const int depth : {1, 2, 4, 8}) {
+        temp_dir dir;
+        write_file(dir / "font.ttf", tiny_font(1000, {SQUARE_A}, {{depth}}));
+        const child_result r = run_child(READER_FONT, dir, {"-o", dir / "font.bmp", dir / "font.ttf"});
+        ASSERT_EQ(r.status, 0) << depth << " bits: " << r.err;
+        load_from(dir.path);
+        const SDL_Rect& a = reader.glyph_rects['A'];
+        ASSERT_EQ(a.w, 5) << depth;
+        SDL_LockSurface(reader.font_surface);
+        for (int y = 1; y <= 4; y++)
+            for (int x = 0; x < 4; x++)
+                EXPECT_EQ(surface_pixel(reader.font_surface, a.x + x, y), x < 2 ? 0x0000 : 0xFFFF)
+                    << depth << " bits, column " << x << ", row " << y;
+        SDL_UnlockSurface(reader.font_surface);
+    }
+}
+
+TEST(ReaderFontHostile, FontsThatCannotMakeAStrip)
+{
+    temp_dir dir;
+    write_file(dir / "han.ttf", tiny_font(1000, {{0x4E00, 100, 0, 500, 400, 600}}));
+    write_file(dir / "only-a.ttf", tiny_font(1000, {SQUARE_A}));
+    // 'B' from -32000 to 32000 at 16 units to the em: 4,000 pixels a side
+    // at one pixel to the em
+    write_file(dir / "giant.ttf", tiny_font(16, {{'A', 1, 0, 8, 8, 10}, {'B', -32000, -32000, 32000, 32000, 10}}));
+    ASSERT_EQ(mkfifo((dir / "fifo.ttf").c_str(), 0644), 0);
+    struct {
+        const char* font;
+        int status;
+        const char* message;
+        int lines;
+    } cases[] = {
+        {"han.ttf", 1, "has no glyph for any character of cp1252", 1},
+        {"only-a.ttf", 0, "lacks 216 of the 217 characters of cp1252", 1},
+        {"giant.ttf", 0, "1 glyph far larger than a line of 14 pixels is left blank", 2},  // and 215 lacking
+        {"fifo.ttf", 1, "a font is a regular file", 1},
+    };
+    for (const auto& c : cases) {
+        const child_result r = run_child(READER_FONT, dir, {"-o", dir / "font.bmp", dir / c.font});
+        EXPECT_EQ(r.status, c.status) << c.font << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.font << ": " << r.err;
+        EXPECT_NE(r.err.find(dir / c.font), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.lines) << r.err;
+        EXPECT_LT(r.peak_kib, 256 * 1024) << c.font;
+        EXPECT_EQ(access((dir / "font.bmp").c_str(), F_OK) == 0, c.status == 0) << c.font;
+        unlink((dir / "font.bmp").c_str());
+    }
+}
+
+TEST(ReaderFontHostile, ColoursAreSixHexadecimalDigits)
+{
+    temp_dir dir;
+    write_file(dir / "font.ttf", tiny_font(1000, {SQUARE_A}));
+    for (const char* colour : {"0x1234", "0X12AB", "+12345", " 12345", "12345 ", "1234-5", "12345g", "1234567"}) {
+        const child_result r = run_child(READER_FONT, dir, {"-f", colour, "-o", dir / "font.bmp", dir / "font.ttf"});
+        EXPECT_EQ(r.status, 1) << colour;
+        EXPECT_NE(r.err.find("is not RRGGBB"), std::string::npos) << r.err;
+    }
+    const child_result fine = run_child(READER_FONT, dir, {"-f", "a0B0c0", "-o", dir / "font.bmp", dir / "font.ttf"});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+}  // namespace

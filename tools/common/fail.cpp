@@ -1,0 +1,130 @@
+// The temporary files of one run, so that no failure and no ending signal
+// leaves a partial one. The handler reads the list, which changes only
+// while the signals are held.
+#include "common/fail.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> temporary_files;
+void (*fail_action)() = nullptr;
+constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+void remove_temporary_files()
+{
+    for (const std::string& path : temporary_files)
+        unlink(path.c_str());
+}
+
+void on_ending_signal(int signal_number)
+{
+    remove_temporary_files();
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// A signal that the run was started ignoring (nohup's SIGHUP) stays ignored.
+void catch_ending_signals()
+{
+    static bool caught = false;
+    if (caught)
+        return;
+    caught = true;
+    for (int s : ENDING_SIGNALS) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            signal(s, on_ending_signal);
+    }
+}
+
+// The message as one line, whatever a file name holds.
+void say(const char* format, va_list args)
+{
+    char line[2048];
+    vsnprintf(line, sizeof line, format, args);
+    for (char* c = line; *c; c++)
+        if (*c == '\n' || *c == '\r')
+            *c = '?';
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
+}
+
+}  // namespace
+
+signals_held::signals_held()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : ENDING_SIGNALS)
+        sigaddset(&ending, s);
+    sigprocmask(SIG_BLOCK, &ending, &saved);
+}
+
+signals_held::~signals_held() { sigprocmask(SIG_SETMASK, &saved, nullptr); }
+
+void fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    say(format, args);
+    va_end(args);
+    {
+        signals_held held;
+        remove_temporary_files();
+        temporary_files.clear();
+    }
+    if (fail_action)
+        fail_action();
+    exit(1);
+}
+
+void set_fail_action(void (*action)()) { fail_action = action; }
+
+void warn(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    say(format, args);
+    va_end(args);
+}
+
+void remove_on_failure(const std::string& path)
+{
+    catch_ending_signals();
+    signals_held held;
+    temporary_files.push_back(path);
+}
+
+void keep_file(const std::string& path)
+{
+    signals_held held;
+    std::erase(temporary_files, path);
+}
+
+void show_usage(const char* usage)
+{
+    fputs(usage, stdout);
+    if (fflush(stdout) != 0 || ferror(stdout))
+        fail("cannot write the standard output: %s", strerror(errno));
+    exit(0);
+}
+
+void bad_option(int c, char** argv, const char* usage)
+{
+    std::string option = optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1]);
+    if (optopt && c == ':')  // a long option's name, when it was one
+        if (const char* given = argv[optind - 1]; given[0] == '-' && given[1] == '-')
+            option = given;
+    fprintf(stderr, "%s: %s %s\n%s", program_invocation_short_name,
+            c == ':' ? "a value is due after" : "no such option as", option.c_str(), usage);
+    exit(1);
+}

@@ -1,0 +1,36 @@
+// How the PC tools give up: one line on stderr that starts with the tool's
+// name, every temporary file of the run removed, exit status 1. A run
+// ended by SIGHUP, SIGINT, SIGQUIT or SIGTERM removes them too.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+[[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// For a fuzz target, which must not end: what fail does after its message
+// instead of ending the run (it must not return; a throw does).
+void set_fail_action(void (*action)());
+
+// The same line without giving up, for what the user should know.
+void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A file that fail and the ending signals remove, until keep_file says it
+// has been renamed into place. The first one sets the signals' handler.
+void remove_on_failure(const std::string& path);
+void keep_file(const std::string& path);
+
+// The usage: for --help on standard output with status 0; after a bad
+// option (getopt_long's '?' or ':', c) on stderr, after a line that names
+// the option, with status 1.
+[[noreturn]] void show_usage(const char* usage);
+[[noreturn]] void bad_option(int c, char** argv, const char* usage);
+
+// While one lives, the ending signals wait: a run is never ended half way
+// through what it does.
+struct signals_held {
+    sigset_t saved;
+    signals_held();
+    ~signals_held();
+    signals_held(const signals_held&) = delete;
+};
