@@ -4,7 +4,7 @@
 #include "display/layout.h"
 #include "display/reference_layout.h"
 #include "fuzz/fuzz_input.h"
-#include "support/harness.h"
+#include "harness/harness.h"
 #include "support/line_rules.h"
 
 #include <cstdlib>

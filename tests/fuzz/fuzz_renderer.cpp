@@ -6,7 +6,7 @@
 #include "display/renderer.h"
 #include "display/view.h"
 #include "fuzz/fuzz_input.h"
-#include "support/harness.h"
+#include "harness/harness.h"
 #include "platform/platform.h"
 #include "state/reader_state.h"
 

@@ -3,7 +3,7 @@
 #include "display/layout.h"
 #include "documents/browser.h"
 #include "fuzz/fuzz_input.h"
-#include "support/harness.h"
+#include "harness/harness.h"
 #include "state/reader_state.h"
 
 #include <cstdlib>

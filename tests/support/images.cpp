@@ -1,6 +1,6 @@
 #include "support/images.h"
 
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "state/reader_state.h"
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include <string>
 #include <vector>

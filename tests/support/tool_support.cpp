@@ -1,6 +1,6 @@
 #include "support/tool_support.h"
 
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

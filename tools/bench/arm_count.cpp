@@ -1,7 +1,7 @@
 #include "bench/arm_count.h"
 
 #include "bench/processes.h"
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "bench/processes.h"
 
 #include "device/registers.h"
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include <chrono>
 #include <csignal>

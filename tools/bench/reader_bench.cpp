@@ -23,7 +23,7 @@
 #include "documents/document.h"
 #include "platform/platform.h"
 #include "state/reader_state.h"
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include <benchmark/benchmark.h>
 

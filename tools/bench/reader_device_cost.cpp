@@ -16,7 +16,7 @@
 #include "bench/processes.h"
 #include "bench/texts.h"
 #include "common/fail.h"
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include <algorithm>
 #include <cstdint>

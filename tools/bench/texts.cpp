@@ -1,6 +1,6 @@
 #include "bench/texts.h"
 
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "support/harness.h"
+#include "harness/harness.h"
 
 #include "platform/platform.h"
 #include "state/reader_state.h"
