@@ -109,15 +109,13 @@ TEST_F(BadInput, StreamsAreReadToTheirEndOrTheBound)
     // an endless stream on /dev/stdin stops at what the table could show
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    const pid_t writer = fork();
-    ASSERT_NE(writer, -1) << "fork";
-    if (writer == 0) {
+    const pid_t writer = launch_function([&] {
         close(ends[0]);
         const std::string chunk(65536, 'y');
         while (write(ends[1], chunk.data(), chunk.size()) > 0) {
         }
-        _exit(0);
-    }
+        return 0;
+    });
     close(ends[1]);
     const int saved = dup(0);
     dup2(ends[0], 0);
@@ -126,7 +124,7 @@ TEST_F(BadInput, StreamsAreReadToTheirEndOrTheBound)
     close(saved);
     close(ends[0]);
     kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
+    wait_to_end(writer);
     EXPECT_TRUE(endless.shown) << endless.status;
     // the bound, one block growing into it, and SDL; AddressSanitizer keeps
     // the smaller blocks freed on the way in its quarantine

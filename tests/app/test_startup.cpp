@@ -2,12 +2,12 @@
 // start-up with paths too long for 256 bytes, run in a child process.
 #include "app/startup.h"
 
+#include "harness/launch.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -58,40 +58,28 @@ std::string deep_dir(const std::string& base, char letter)
 // document; reports what it found.
 std::string start_in_child(const std::string& start, const std::string& argv0)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        harness_fail("pipe");
-    const pid_t child = fork();
-    if (child == -1)
-        harness_fail("fork");
-    if (child == 0) {
-        close(out[0]);
-        if (chdir(start.c_str()) != 0)
-            _exit(3);
-        std::string a0 = argv0, doc = "doc.txt";
-        char* argv[] = {a0.data(), doc.data(), nullptr};
-        reset_reader();
-        start_up(2, argv);
-        struct stat here, there;
-        stat(".", &here);
-        stat(start.c_str(), &there);
-        const std::string report = "font " + std::to_string(reader.font_height) + " scroll " +
-                                   std::to_string(reader.scroll_y) + " text " +
-                                   reader.text_buffer + " back " +
-                                   std::to_string(here.st_ino == there.st_ino);
-        if (write(out[1], report.data(), report.size()) < 0)
-            _exit(4);
-        _exit(0);
-    }
-    close(out[1]);
+    int out;
+    const pid_t child = launch_function(
+        [&] {
+            std::string a0 = argv0, doc = "doc.txt";
+            char* argv[] = {a0.data(), doc.data(), nullptr};
+            reset_reader();
+            start_up(2, argv);
+            struct stat here, there;
+            stat(".", &here);
+            stat(start.c_str(), &there);
+            const std::string report = "font " + std::to_string(reader.font_height) + " scroll " +
+                                       std::to_string(reader.scroll_y) + " text " + reader.text_buffer +
+                                       " back " + std::to_string(here.st_ino == there.st_ino);
+            return write(1, report.data(), report.size()) < 0 ? 4 : 0;
+        },
+        {.start_dir = start, .out_pipe = &out});
     std::string report;
     char chunk[256];
-    for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;)
+    for (ssize_t got; (got = read(out, chunk, sizeof chunk)) > 0;)
         report.append(chunk, size_t(got));
-    close(out[0]);
-    int status;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(out);
+    EXPECT_EQ(wait_to_end(child), 0);
     return report;
 }
 

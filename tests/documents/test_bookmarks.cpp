@@ -3,6 +3,7 @@
 #include "documents/bookmarks.h"
 
 #include "device/registers.h"
+#include "harness/launch.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,10 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <functional>
-#include <grp.h>
 #include <map>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -201,19 +200,7 @@ TEST_F(Bookmarks, OnlyARegularFileIsABookmarksFile)
 // root to drop) and gives its exit status; body's checks are its status.
 int in_child(const std::function<int()>& body, bool as_nobody = false)
 {
-    const pid_t child = fork();
-    if (child == -1)
-        harness_fail("fork");
-    if (child == 0) {
-        if (as_nobody && getuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(90);
-        _exit(body());
-    }
-    int status;
-    if (waitpid(child, &status, 0) != child)
-        harness_fail("waitpid");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return wait_to_end(launch_function(body, {.as_nobody = as_nobody}));
 }
 
 TEST_F(Bookmarks, AFileThatCannotBeWrittenIsStillRead)
@@ -262,23 +249,15 @@ TEST_F(Bookmarks, ReadersSavingAtOnceKeepEveryRecord)
     open_with("");
     constexpr int SAVES = 300;
     std::vector<pid_t> children;
-    for (const char* name : {"one.txt", "two.txt"}) {
-        const pid_t child = fork();
-        if (child == -1)
-            harness_fail("fork");
-        if (child == 0) {
+    for (const char* name : {"one.txt", "two.txt"})
+        children.push_back(launch_function([&] {
             open_in_dir();
             for (int k = 0; k < SAVES; k++)
                 save(name, uint32_t(1000000 + k));
-            _exit(0);
-        }
-        children.push_back(child);
-    }
-    for (pid_t child : children) {
-        int status;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+            return 0;
+        }));
+    for (pid_t child : children)
+        EXPECT_EQ(wait_to_end(child), 0);
     std::istringstream lines(read_file(file));
     std::map<std::string, int> counts;
     for (std::string line; std::getline(lines, line);)

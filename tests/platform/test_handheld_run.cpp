@@ -30,7 +30,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,31 +44,20 @@ constexpr off_t STAND_IN_SIZE = BLOCK_OFFSET + 65536;
 constexpr uint32_t GATE_BEFORE = 0xCAFEF00D;
 constexpr uint16_t INDICATOR_BEFORE = 0x5A5E;  // bit 2 set, among others
 
-// PREFIX as cmake/arm-prefix makes it, with dev/mem mapped here as well.
+// PREFIX as cmake/arm-prefix makes it (made before the mapping: a
+// failure there is a broken environment), with dev/mem mapped here as well.
+std::string made_prefix(const temp_dir& dir)
+{
+    command_output(ARM_PREFIX " " + dir.path + " " ARM_SYSROOT);
+    return dir / "dev/mem";
+}
+
 struct arm_prefix {
     temp_dir dir;
-    std::string mem = dir / "dev/mem";
-    volatile uint16_t* regs16 = nullptr;
-    volatile uint32_t* regs32 = nullptr;
-
-    arm_prefix()
-    {
-        command_output(ARM_PREFIX " " + dir.path + " " ARM_SYSROOT);
-        const int fd = open(mem.c_str(), O_RDWR);
-        EXPECT_NE(fd, -1) << "no stand-in made";
-        void* block = mmap(nullptr, 65536, PROT_READ | PROT_WRITE, MAP_SHARED, fd, BLOCK_OFFSET);
-        close(fd);
-        EXPECT_NE(block, MAP_FAILED);
-        if (block == MAP_FAILED)
-            return;
-        regs16 = static_cast<volatile uint16_t*>(block);
-        regs32 = static_cast<volatile uint32_t*>(block);
-    }
-    ~arm_prefix()
-    {
-        if (regs16)
-            munmap(const_cast<uint16_t*>(regs16), 65536);
-    }
+    std::string mem = made_prefix(dir);
+    register_file block{mem, BLOCK_OFFSET};
+    volatile uint16_t* regs16 = block.regs16;
+    volatile uint32_t* regs32 = block.regs32;
 
     // The registers a run may touch, as a device would have them.
     void reset_registers()

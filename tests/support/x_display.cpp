@@ -1,5 +1,6 @@
 #include "support/x_display.h"
 
+#include "harness/launch.h"
 #include "support/process_support.h"
 
 #include <csignal>
@@ -14,20 +15,11 @@ std::string display;
 void x_server::SetUp()
 {
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    pid = fork();
-    ASSERT_NE(pid, -1) << "fork";
-    if (pid == 0) {
-        close(ends[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null == -1 || dup2(null, 1) == -1 || dup2(null, 2) == -1)
-            _exit(126);
-        const std::string fd = std::to_string(ends[1]);
-        // -noreset: the server stays up between the readers it serves
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-               "-nolisten", "tcp", "-noreset", nullptr);
-        _exit(127);
-    }
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    // -noreset: the server stays up between the readers it serves
+    pid = launch("Xvfb", {.args = {"-displayfd", std::to_string(ends[1]), "-screen", "0", "800x600x24",
+                                   "-nolisten", "tcp", "-noreset"},
+                          .inherit = {ends[1]}});
     close(ends[1]);
     ready = ends[0];
     // The number and its newline come in separate writes: read up to the

@@ -1,6 +1,7 @@
 // reader-text on hostile input: every case ends, within its memory, either
 // with the text read whole or with one line on stderr and status 1; never
 // an empty or cut text with status 0, nor libxml2's own noise.
+#include "harness/launch.h"
 #include "tool_child.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -179,18 +179,19 @@ TEST(ReaderTextHostile, SizesAreBounded)
 
     // an endless text: `yes` into a FIFO
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-    const pid_t yes = fork();
-    if (yes == 0) {
+    // (a function, not launch: opening the FIFO waits for its reader,
+    // which starts only after)
+    const pid_t yes = launch_function([&] {
         const int fd = open((dir / "fifo").c_str(), O_WRONLY);
         dup2(fd, 1);
         execl("/usr/bin/yes", "yes", "an endless line", nullptr);
-        _exit(127);
-    }
+        return 127;
+    });
     child_options endless;
     endless.in = dir / "fifo";
     expect(run_child(READER_TEXT, dir, {"-"}, endless), {1, "more than 256 MiB"}, "an endless stream");
     kill(yes, SIGTERM);
-    waitpid(yes, nullptr, 0);
+    wait_to_end(yes);
 
     // sparse files of NUL bytes: one decided by its first 8 KB, never read
     // whole; one over 2 GiB, named .html

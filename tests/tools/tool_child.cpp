@@ -1,52 +1,35 @@
 #include "tool_child.h"
 
+#include "harness/launch.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 pid_t start_child(const char* program, const temp_dir& dir, const std::vector<std::string>& args,
                   const child_options& options)
 {
-    const std::string out = options.out.empty() ? dir / "stdout" : options.out, err = dir / "stderr";
-    const pid_t child = fork();
-    if (child == -1)
-        harness_fail("fork");
-    if (child == 0) {
-        const rlimit file_size = {options.file_size, options.file_size};
-        const rlimit address_space = {options.address_space, options.address_space};
-        const int from_in = open(options.in.c_str(), O_RDONLY);
-        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (from_in == -1 || to_out == -1 || to_err == -1 || dup2(from_in, 0) == -1 || dup2(to_out, 1) == -1 ||
-            dup2(to_err, 2) == -1 || setrlimit(RLIMIT_FSIZE, &file_size) != 0 ||
-            setrlimit(RLIMIT_AS, &address_space) != 0)
-            _exit(126);
-        std::vector<char*> argv = {const_cast<char*>(program)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program, argv.data());
-        _exit(127);
-    }
-    return child;
+    return launch(program, {.args = args,
+                            .in = options.in,
+                            .out = options.out.empty() ? dir / "stdout" : options.out,
+                            .err = dir / "stderr",
+                            .file_size = options.file_size,
+                            .address_space = options.address_space,
+                            // its input may be a FIFO the test opens after
+                            .wait_for_exec = false});
 }
 
 child_result wait_child(pid_t child, const temp_dir& dir, const child_options& options)
 {
-    int status;
-    rusage usage;
-    if (wait4(child, &status, 0, &usage) != child)
-        harness_fail("wait4");
     child_result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const int status = wait_to_end(child, &r.peak_kib);
+    r.status = status < 128 ? status : -1;
+    r.signal = status < 128 ? 0 : status - 128;
     r.out = options.out.empty() ? read_file(dir / "stdout") : "";
     r.err = read_file(dir / "stderr");
-    r.peak_kib = usage.ru_maxrss;
     return r;
 }
 

@@ -12,8 +12,9 @@ bool run_quietly(const std::vector<std::string>& args, const std::string& out = 
 
 // Starts args[0] (found in PATH) with its stdout and stderr into pipes
 // whose read ends go to *out and *err, or to /dev/null where these are
-// null: the pid, or -1 when it could not be started.
-int spawn_with_pipes(const std::vector<std::string>& args, int* out, int* err);
+// null, as nobody when asked and root: the pid. A program that cannot be
+// started exits with 127.
+int spawn_with_pipes(const std::vector<std::string>& args, int* out, int* err, bool as_nobody = false);
 
 // True when the child pid exited with status 0; reaps it.
 bool exited_cleanly(int pid);

@@ -64,11 +64,12 @@ std::string make_work_dir()
 // --- Running a program ---------------------------------------------------
 
 // What the program prints on stdout; its stderr goes to log, or nowhere.
+// As nobody when asked and root.
 std::string output_of(const std::vector<std::string>& args, const std::string& what,
-                      const std::function<void(FILE*)>& log = nullptr)
+                      const std::function<void(FILE*)>& log = nullptr, bool as_nobody = false)
 {
     int out, err;
-    const int child = spawn_with_pipes(args, &out, log ? &err : nullptr);
+    const int child = spawn_with_pipes(args, &out, log ? &err : nullptr, as_nobody);
     if (child == -1)
         fail("cannot run %s", args[0].c_str());
     if (log) {
@@ -157,8 +158,6 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     for (const std::string& option : arm_block_log_options())
         args.push_back(option);
     args.insert(args.end(), {arm_steps, arm_program_dir, work_dir});
-    if (getuid() == 0)
-        args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     std::vector<uint64_t> between;  // instructions from each mark to the next
     bool whole = false;
     const std::string out = output_of(args, "reader-steps under qemu-arm", [&](FILE* log) {
@@ -168,7 +167,7 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
             if (!between.empty())
                 between.back() += instructions;
         });
-    });
+    }, true);
     if (!whole)
         fail("qemu ran a block it never listed");
     const auto printed = steps_printed(out);
