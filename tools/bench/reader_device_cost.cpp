@@ -152,7 +152,7 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     if (!copy_failed)
         std::filesystem::copy_file(program_dir + "/font.bmp", arm_program_dir + "/font.bmp", copy_failed);
     if (copy_failed)
-        fail("cannot copy the ARM steps and their font to " + work_dir + ": " + copy_failed.message());
+        fail("cannot copy the ARM steps and their font to %s: %s", work_dir.c_str(), copy_failed.message().c_str());
     chmod(arm_steps.c_str(), 0755);
     std::vector<std::string> args = {"qemu-arm", "-L", prefix};
     for (const std::string& option : arm_block_log_options())
