@@ -5,7 +5,7 @@
 // process; drawing; listing a large folder; reader-text on a raw 20 MB book
 // beside iconv, and its peak memory.
 //
-//   reader-bench FONT_DIR [benchmark options]
+//   reader-bench PROGRAM_DIR [benchmark options]
 //
 // The ARM count needs READER_ARM_LAYOUT, the ARM build of reader-layout, and
 // READER_ARM_LIBS, the library folders qemu-arm finds its SDL in. Whatever
