@@ -173,6 +173,92 @@ TEST(ReaderText, UnwrapsProseAndKeepsWhatIsMeantAsLines)
         EXPECT_EQ(prepared(CONTEXT_IN + c.in), CONTEXT_OUT + c.out) << c.what;
 }
 
+// A few lines cut from real books, each prepared on its own: what comes out
+// right today, kept so while the rules learn more.
+TEST(ReaderText, RealBooksThatComeOutRightStayRight)
+{
+    struct {
+        const char* what;
+        std::string name, in, out;
+    } cases[] = {
+        {"a novel in UTF-8: a byte-order mark, CR LF, curly quotes and em dashes", "in.txt",
+         "\xEF\xBB\xBF\xE2\x80\x9CYou remember the children, Stiva, to play with them; but I remember\r\n"
+         "them, and know that this means their ruin,\xE2\x80\x9D she said\xE2\x80\x94obviously one of\r\n"
+         "the phrases she had more than once repeated to herself in the course of\r\n"
+         "the last few days.\r\n\r\n"
+         "She had called him \xE2\x80\x9CStiva,\xE2\x80\x9D and he glanced at her with gratitude, and\r\n"
+         "moved to take her hand, but she drew back from him with aversion.\r\n",
+         "\x93You remember the children, Stiva, to play with them; but I remember them, and know that this "
+         "means their ruin,\x94 she said\x97obviously one of the phrases she had more than once repeated to "
+         "herself in the course of the last few days.\n\n"
+         "She had called him \x93Stiva,\x94 and he glanced at her with gratitude, and moved to take her hand, "
+         "but she drew back from him with aversion.\n"},
+        {"a German novel in Latin-1", "in.txt",
+         "Eben hatte sich Effi wieder erhoben, um abwechselnd nach links und\r\n"
+         "rechts ihre turnerischen Drehungen zu machen, als die von ihrer\r\n"
+         "Stickerei gerade wieder aufblickende Mama ihr zurief: \xBB" "Effi,\r\n"
+         "eigentlich h\xE4ttest du doch wohl Kunstreiterin werden m\xFCssen. Immer\r\n"
+         "am Trapez, immer Tochter der Luft. Ich glaube beinah, da\xDF du so was\r\n"
+         "m\xF6" "chtest.\xAB\r\n",
+         "Eben hatte sich Effi wieder erhoben, um abwechselnd nach links und rechts ihre turnerischen Drehungen "
+         "zu machen, als die von ihrer Stickerei gerade wieder aufblickende Mama ihr zurief: \xBB" "Effi, "
+         "eigentlich h\xE4ttest du doch wohl Kunstreiterin werden m\xFCssen. Immer am Trapez, immer Tochter der "
+         "Luft. Ich glaube beinah, da\xDF du so was m\xF6" "chtest.\xAB\n"},
+        {"a long speech in verse under its speaker's name", "in.txt",
+         "SOLDIER.\r\nDoubtful it stood;\r\nAs two spent swimmers that do cling together\r\n"
+         "And choke their art. The merciless Macdonwald,--\r\nWorthy to be a rebel,--for to that\r\n"
+         "The multiplying villainies of nature\r\nDo swarm upon him,--from the Western isles\r\n"
+         "Of kerns and gallowglasses is supplied;\r\n",
+         "SOLDIER.\nDoubtful it stood;\nAs two spent swimmers that do cling together\n"
+         "And choke their art. The merciless Macdonwald,\x97\nWorthy to be a rebel,\x97" "for to that\n"
+         "The multiplying villainies of nature\nDo swarm upon him,\x97" "from the Western isles\n"
+         "Of kerns and gallowglasses is supplied;\n"},
+        {"a prose play's speeches", "in.txt",
+         "THE FLOWER GIRL. Let him say what he likes. I don't want to have no\r\ntruck with him.\r\n\r\n"
+         "THE BYSTANDER. You take us for dirt under your feet, don't you? Catch\r\n"
+         "you taking liberties with a gentleman!\r\n",
+         "THE FLOWER GIRL. Let him say what he likes. I don't want to have no truck with him.\n\n"
+         "THE BYSTANDER. You take us for dirt under your feet, don't you? Catch you taking liberties with a "
+         "gentleman!\n"},
+        {"free verse of long and short lines", "in.txt",
+         "  HERE I lie close to the grave\r\n  Of Old Bill Piersol,\r\n"
+         "  Who grew rich trading with the Indians, and who\r\n  Afterwards took the Bankrupt Law\r\n"
+         "  And emerged from it richer than ever\r\n  Myself grown tired of toil and poverty\r\n"
+         "  And beholding how Old Bill and other grew in wealth\r\n"
+         "  Robbed a traveler one Night near Proctor's Grove,\r\n",
+         "  HERE I lie close to the grave\n  Of Old Bill Piersol,\n"
+         "  Who grew rich trading with the Indians, and who\n  Afterwards took the Bankrupt Law\n"
+         "  And emerged from it richer than ever\n  Myself grown tired of toil and poverty\n"
+         "  And beholding how Old Bill and other grew in wealth\n"
+         "  Robbed a traveler one Night near Proctor's Grove,\n"},
+        {"an HTML book in Latin-1: its frame in <pre>, a paragraph, a letter kept as set", "book.htm",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Les Mis&eacute;rables</title></head><body>\n"
+         "<pre xml:space=\"preserve\">\nThe Project Gutenberg EBook of Les Mis\xE9rables, by Victor Hugo\n\n"
+         "Title: Les Mis\xE9rables\n       Complete in Five Volumes\n\nAuthor: Victor Hugo\n\n"
+         "*** START OF THIS PROJECT GUTENBERG EBOOK LES MIS\xC9RABLES ***\n</pre>\n"
+         "<h1>LES MIS\xC9RABLES</h1>\n<p>\n"
+         "      we cannot do better than transcribe in this place a letter from\n"
+         "      Mademoiselle Baptistine to Madame the Vicomtess de Boischevron, the friend\n"
+         "      of her childhood. This letter is in our possession.\n</p>\n<pre xml:space=\"preserve\">\n"
+         "                                        D&mdash;&mdash;, Dec. 16, 18&mdash;.\n"
+         "MY GOOD MADAM: Not a day passes without our speaking of you. It is our\n"
+         "established custom; but there is another reason besides.\n</pre>\n<pre xml:space=\"preserve\">\n"
+         "End of the Project Gutenberg EBook of Les Mis\xE9rables, by Victor Hugo\n\n"
+         "*** END OF THIS PROJECT GUTENBERG EBOOK LES MIS\xC9RABLES ***\n</pre></body></html>\n",
+         "Title: Les Mis\xE9rables Complete in Five Volumes\nAuthor: Victor Hugo\n\nLES MIS\xC9RABLES\n\n"
+         "we cannot do better than transcribe in this place a letter from Mademoiselle Baptistine to Madame the "
+         "Vicomtess de Boischevron, the friend of her childhood. This letter is in our possession.\n\n"
+         "                                        D\x97\x97, Dec. 16, 18\x97.\n"
+         "MY GOOD MADAM: Not a day passes without our speaking of you. It is our\n"
+         "established custom; but there is another reason besides.\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in, {}, c.name), c.out) << c.what;
+}
+
 TEST(ReaderText, ATextOfWholeParagraphsComesOutUnchanged)
 {
     const std::string text =
@@ -410,6 +496,47 @@ TEST(ReaderText, ReadsAnEpubsSpineInOrder)
               "Roses are red,\nviolets are blue.\n\n"
               "Chapter Two\n\n"
               "The end.\n");
+}
+
+// An EPUB as Project Gutenberg makes them, cut down: the frame inside the
+// book, a play's speeches with <br/>, and a poem's lines each a <div>.
+TEST(ReaderText, ARealEpubComesOutRight)
+{
+    temp_dir dir;
+    const std::string path = dir / "play.epub";
+    const std::string head = XHTML_HEAD;
+    write_zip(path,
+              {{"mimetype", "application/epub+zip"},
+               {"META-INF/container.xml", container_of("OEBPS/content.opf")},
+               {"OEBPS/content.opf", package_of({"0.htm.html", "1.htm.html", "2.htm.html"})},
+               {"OEBPS/0.htm.html",
+                head + "<div id=\"pg-header\"><h2>The Project Gutenberg eBook of <span>The Importance of Being "
+                       "Earnest</span></h2><div>This eBook is for the use of anyone anywhere in the United States "
+                       "and\nmost other parts of the world at no cost.</div>"
+                       "<div id=\"pg-machine-header\"><p><strong>Title</strong>: The Importance of Being Earnest"
+                       "</p>\n<div><p><strong>Author</strong>: Oscar Wilde</p>\n</div></div>"
+                       "<div id=\"pg-start-separator\">\n<span>*** START OF THE PROJECT GUTENBERG EBOOK THE "
+                       "IMPORTANCE OF BEING EARNEST ***</span>\n</div></div>"
+                       "<h1>The Importance of Being Earnest</h1>\n<h2>THE PERSONS IN THE PLAY</h2>\n"
+                       "<p>John Worthing, J.P.<br/>\nAlgernon Moncrieff<br/>\nLane, Manservant\n</p></body></html>"},
+               {"OEBPS/1.htm.html",
+                head + "<p>ALGERNON.<br/>\nDid you hear what I was playing, Lane?\n</p>\n"
+                       "<p>LANE.<br/>\nI didn\xE2\x80\x99t think it polite to listen, sir.\n</p>\n"
+                       "<div class=\"linegroup\"><div>April is the cruellest month, breeding</div>\n"
+                       "<div>Lilacs out of the dead land, mixing</div></div></body></html>"},
+               {"OEBPS/2.htm.html",
+                head + "<div id=\"pg-footer\"><div id=\"pg-end-separator\">\n<span>*** END OF THE PROJECT "
+                       "GUTENBERG EBOOK THE IMPORTANCE OF BEING EARNEST ***</span>\n</div>\n"
+                       "<div>Updated editions will replace the previous one.</div></div></body></html>"}});
+    const tool_result r = run(dir, {path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Title: The Importance of Being Earnest\nAuthor: Oscar Wilde\n\n"
+              "The Importance of Being Earnest\n\nTHE PERSONS IN THE PLAY\n\n"
+              "John Worthing, J.P.\nAlgernon Moncrieff\nLane, Manservant\n\n"
+              "ALGERNON.\nDid you hear what I was playing, Lane?\n"
+              "LANE.\nI didn\x92t think it polite to listen, sir.\n"
+              "April is the cruellest month, breeding\nLilacs out of the dead land, mixing\n");
 }
 
 // The container, the package and the pages named in another case than the
