@@ -404,6 +404,85 @@ TEST(ReaderText, CutsAProjectGutenbergFrame)
     EXPECT_EQ(prepared(cases[1].in, {"-k"}), cases[1].in);
 }
 
+// The frames of real books, cut down to their markers, and the forms they
+// take elsewhere: each marker wherever it stands on its line and in every
+// wording it has had. The licence is a line here; in a book it is 3,000
+// words that the reader would otherwise find after the end.
+TEST(ReaderText, FindsTheFramesMarkersInAllTheirForms)
+{
+    const std::string story = "Good-by, Robin lad, I lo'e you weel.\r\n\r\n"
+                              "                                               SALLIE.\r\n";
+    const std::string kept = "Good-by, Robin lad, I lo'e you weel.\n\nSALLIE.\n";
+    const std::string licence = "\r\n\r\nSection 1. General Terms of Use and Redistributing Project Gutenberg\r\n";
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"1993: a starred title, the small print's end, \"The end of ... Etext\"",
+         "***The Project Gutenberg Etext of Dear Enemy by Jean Webster***\r\n\r\n"
+         "***START**THE SMALL PRINT!**FOR PUBLIC DOMAIN ETEXTS**START***\r\n"
+         "Why is this \"Small Print!\" statement here?  You know: lawyers.\r\n"
+         "*END*THE SMALL PRINT! FOR PUBLIC DOMAIN ETEXTS*Ver.04.29.93*END*\r\n\r\n\r\n" + story +
+             "\r\n\r\nThe end of Project Gutenberg Etext of \"Dear Enemy\"\r\n\r\n\r\n",
+         kept},
+        {"1992: the small print between asterisks, its lawyer's signature after it, \"Edition\"",
+         "This is the January 1992 Project Gutenberg release of:\r\n \r\nO Pioneers!\r\n \r\n"
+         "**START****The small print!**For public domain etexts****START**\r\n \r\n"
+         "*BEFORE!* YOU USE OR READ THIS ETEXT\r\n \r\n"
+         "**END******The small print!**For public domain etexts******END**\r\n \r\n"
+         "Version of 12-26-91 (revised 1-20-92)\r\nBY: CHARLES B. KRAMER, ESQ.\r\nNY and IL Bars\r\n"
+         "CompuServe:  72600,2026\r\n \r\n \r\n" + story + " \r\nEnd of the Project Gutenberg Edition of O Pioneers!\r\n",
+         kept},
+        {"the line before the licence worded \"End of The ... Etext of\", then the *** one",
+         "*** START OF THIS PROJECT GUTENBERG EBOOK ANNA KARENINA ***\r\n\r\n" + story +
+             "\r\nEnd of The Project Gutenberg Etext of Anna Karenina by Leo Tolstoy\r\n\r\n\r\n"
+             "*** END OF THIS PROJECT GUTENBERG EBOOK ANNA KARENINA ***\r\n" + licence,
+         kept},
+        {"2002: a comma in the markers, the small print after the end",
+         "*** START OF THE PROJECT GUTENBERG EBOOK, THE ARABIAN NIGHTS ENTERTAINMENTS COMPLETE ***\r\n\r\n" + story +
+             "\r\n*** END OF THE PROJECT GUTENBERG EBOOK, THE ARABIAN NIGHTS ENTERTAINMENTS COMPLETE ***\r\n\r\n"
+             "***START**THE SMALL PRINT!**FOR PUBLIC DOMAIN EBOOKS**START***\r\n"
+             "*END THE SMALL PRINT! FOR PUBLIC DOMAIN EBOOKS*Ver.02/11/02*END*\r\n",
+         kept},
+        {"a book with no start marker: the small print after its end does not start it",
+         "The Project Gutenberg EBook of Old Tales\r\n\r\n" + story +
+             "\r\nEnd of Project Gutenberg's Old Tales, by Someone\r\n\r\n"
+             "*END THE SMALL PRINT! FOR PUBLIC DOMAIN EBOOKS*Ver.02/11/02*END*\r\n",
+         "The Project Gutenberg EBook of Old Tales\n\n" + kept},
+        {"indented and centred markers, the start's title carried onto a second line",
+         "      *** START OF THE PROJECT GUTENBERG EBOOK THE MEMOIRS OF A VERY\r\n"
+         "             LONG TITLE INDEED ***\r\n\r\n" + story +
+             "\r\n                 *** END OF THE PROJECT GUTENBERG EBOOK THE MEMOIRS ***\r\n" + licence,
+         kept},
+        {"an indented line before the licence, in lower case", "*** START OF THIS PROJECT GUTENBERG EBOOK X ***\r\n\r\n" +
+             story + "\r\n\r\n     end of the project gutenberg ebook of X\r\n" + licence,
+         kept},
+        {"a copyrighted book's markers",
+         "*** START OF THE COPYRIGHTED PROJECT GUTENBERG EBOOK X ***\r\n\r\n" + story +
+             "\r\n*** END OF THE COPYRIGHTED PROJECT GUTENBERG EBOOK X ***\r\n" + licence,
+         kept},
+        {"a marker in brackets among asterisks, after the text on its line",
+         "*** START OF THE PROJECT GUTENBERG EBOOK X ***\r\n\r\n" + story +
+             "\r\n[***END OF THE PROJECT GUTENBERG EBOOK X***]\r\n" + licence,
+         kept},
+        {"the story's own mentions of Project Gutenberg are kept",
+         "*** START OF THE PROJECT GUTENBERG EBOOK X ***\r\n\r\n"
+         "He read to the end of the list, and then he went on to\r\n"
+         "the end of Project Gutenberg's catalogue, which took a week.\r\n\r\n"
+         "The end of Project Gutenberg came to him in a dream.\r\n\r\n"
+         "End of Project Gutenberg talk, said the host.\r\n\r\n" + story,
+         "He read to the end of the list, and then he went on to the end of Project Gutenberg's catalogue, which "
+         "took a week.\n\nThe end of Project Gutenberg came to him in a dream.\n\n"
+         "End of Project Gutenberg talk, said the host.\n\n" + kept},
+        {"the header's title after a blank first line",
+         "\nTitle: Old\n       Tales\n\nAuthor: Someone\n\n*** START OF THE PROJECT GUTENBERG EBOOK OLD ***\n\n" +
+             story,
+         "Title: Old Tales\nAuthor: Someone\n\n" + kept},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
+}
+
 // A zip of the members in order: the mimetype stored, as EPUBs have it,
 // the rest deflated, or every one stored.
 void write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
