@@ -346,8 +346,8 @@ TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
         {"e\xCC\x81t\xC3\xA9", "cp1252", "\xE9t\xE9"},                       // e and a combining acute: é
         {"\xEF\xAC\x81" "ne \xEF\xAC\x82" "ow", "cp1252", "fine flow"},    // ligatures
         {"\xE2\x85\xA0 \xEF\xBC\xA1", "cp1252", "I A"},                     // Ⅰ, full-width A
-        {"\xD0\x96\xD1\x83\xD0\xBA", "cp1252", "\x8Euk"},                   // Жук: Ž in Windows-1252
-        {"\xD0\x96\xD1\x83\xD0\xBA", "latin1", "Zuk"},                      // and Z where there is no Ž
+        {"\xD0\x96\xD1\x83\xD0\xBA", "cp1252", "Zhuk"},                     // Жук: romanised, not Žuk
+        {"\xD0\x96\xD1\x83\xD0\xBA", "latin1", "Zhuk"},
         {"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "cp1252", "l\xF3gos"}, // λόγος
         {"\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D", "cp1252", "\x91" "a\x92 \x93" "b\x94"},
         {"\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D", "latin1", "'a' \"b\""},
@@ -373,6 +373,32 @@ TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
     EXPECT_EQ(r.out, "a ? b ? ?\n");
     EXPECT_EQ(r.err, "reader-text: 3 characters not in cp1252 became \"?\": "
                      "U+2603 \xE2\x98\x83, U+1F600 \xF0\x9F\x98\x80\n");
+}
+
+// Other scripts as readers of the Latin alphabet alone read them: word by
+// word, by the spelling rules of BGN/PCGN (Cyrillic) and ELOT/UNGEGN
+// (Greek), not letter by letter in a scholar's accents (Čto, kakaâ).
+TEST(ReaderText, RomanisesOtherScriptsForReadersOfLatinAlone)
+{
+    struct {
+        const char* in;
+        const char* table;
+        const char* out;
+    } rows[] = {
+        {"Что? Какая ёлка! Съешь же ещё", "cp1252", "Chto? Kakaya y\xEBlka! S\"yesh' zhe yeshch\xEB"},
+        {"Что? Какая ёлка!", "cp437", "Chto? Kakaya y\x89lka!"},
+        {"ЧТО ВЫ, Ш. Шуйский", "cp1252", "CHTO VY, Sh. Shuyskiy"},      // capitals, an initial
+        {"кончится тревога, й", "cp1252", "konchitsya trevoga, y"},     // no BGN dot; й is not и
+        {"Київ, Ђурђевдан", "cp1252", "Kyyiv, Durdevdan"},  // Ukrainian and Serbian by their own letters
+        {"Міръ Бѣлый", "cp1252", "Mir Belyy"},                            // the old spelling
+        {"Σίβυλλα τί θέλεις; ΘΕΟΣ", "cp1252", "S\xEDvylla t\xED th\xE9leis; THEOS"},
+        {"Ευαγγέλιο, ουρανός", "latin1", "Evang\xE9lio, ouran\xF3s"},
+        {"π, αβγ", "cp437", "\xE3, avg"},  // a word the table has stays; no word is half Greek
+        {"Երևան", "cp1252", "Yerevan"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(prepared(std::string(row.in) + "\n", {"-t", row.table}), std::string(row.out) + "\n")
+            << row.in << " in " << row.table;
 }
 
 TEST(ReaderText, CutsAProjectGutenbergFrame)
