@@ -14,6 +14,8 @@
 // mentions Project Gutenberg is neither.
 #include "text/boilerplate.h"
 
+#include "text/words.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -126,23 +128,52 @@ void keep_field(std::string_view header, size_t at, std::string* kept)
     *kept += field + "\n";
 }
 
+// Where from `from` on "tenb" or "l pr" first stands, in any case (the
+// middle of "Gutenberg" and of "small print"); to for nowhere. Sixteen
+// bytes to a test.
+size_t frame_word(std::string_view text, size_t from, size_t to)
+{
+    const char* p = text.data();
+    size_t k = from;
+    for (; k + 19 <= to; k += 16) {
+        const bytes16 a = bytes_at(p + k) | 0x20, b = bytes_at(p + k + 1) | 0x20, c = bytes_at(p + k + 2) | 0x20,
+                      d = bytes_at(p + k + 3) | 0x20;
+        const marks16 found = ((a == 't') & (b == 'e') & (c == 'n') & (d == 'b')) |
+                              ((a == 'l') & (b == ' ') & (c == 'p') & (d == 'r'));
+        if (any_marked(found))
+            return k + first_marked(found);
+    }
+    for (; k + 4 <= to; k++) {
+        const char a = char(p[k] | 0x20), b = char(p[k + 1] | 0x20), c = char(p[k + 2] | 0x20), d = char(p[k + 3] | 0x20);
+        if ((a == 't' && b == 'e' && c == 'n' && d == 'b') || (a == 'l' && b == ' ' && c == 'p' && d == 'r'))
+            return k;
+    }
+    return to;
+}
+
 // The offset of the first line from `from` on that is a marker of the
 // phrases, and where the line after it starts; npos when there is none
-// before `to`.
+// before `to`. Every marker holds "Gutenberg" or "small print", in
+// capitals or not, and few other lines do: only those are read.
 std::pair<size_t, size_t> find_marker(std::string_view text, size_t from, size_t to,
                                       std::initializer_list<const char*> phrases)
 {
-    bool after_blank = true;  // whether the line before is blank
-    if (from >= 2) {
-        const size_t before = text.rfind('\n', from - 2);
+    for (size_t k = from; k < to;) {
+        const size_t hit = frame_word(text, k, to);
+        if (hit == to)
+            break;
+        const size_t start = hit == 0 ? 0 : text.rfind('\n', hit - 1) + 1;  // npos + 1 is 0
+        bool after_blank = true;  // whether the line before is blank
+        if (start >= 2) {
+            const size_t before = text.rfind('\n', start - 2);
+            size_t next;
+            after_blank = blank(line_at(text, before == std::string_view::npos ? 0 : before + 1, &next));
+        }
         size_t next;
-        after_blank = blank(line_at(text, before == std::string_view::npos ? 0 : before + 1, &next));
-    }
-    for (size_t k = from, next; k < to; k = next) {
-        if (marker_at(text, k, &next, after_blank, phrases))
-            return {k, next};
-        size_t end;
-        after_blank = blank(line_at(text, k, &end));
+        if (start >= from && marker_at(text, start, &next, after_blank, phrases))
+            return {start, next};
+        line_at(text, start, &next);
+        k = std::max(next, k + 1);
     }
     return {std::string_view::npos, std::string_view::npos};
 }
