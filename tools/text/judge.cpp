@@ -51,7 +51,7 @@
 namespace {
 
 constexpr int MIN_WIDTH = 30, MAX_WIDTH = 100;  // what a hard-wrapped page can be
-constexpr size_t SAMPLES = 64, SAMPLE = 32768;  // what the evidence is read from
+constexpr size_t SAMPLES = 64, SAMPLE = 16384;  // what the evidence is read from
 constexpr int CONTEXT = 3;  // how many blocks of clear evidence it takes to turn a reading round
 
 // How far short of its width a line may end and still be full: a little
@@ -70,7 +70,7 @@ struct block_facts {
     bool name;     // its first line is a speaker's name
 
     // set by hand: a table's row, or dot leaders among others
-    bool set(size_t k) const { return lines[k].entry || (lines[k].leaders && leaders); }
+    bool set(size_t k) const { return (lines[k].entry != 0) | (lines[k].leaders & leaders); }
 };
 
 // The wrapping ended this line: the next word did not fit after it. A line
@@ -79,8 +79,9 @@ bool full(const block_facts& b, size_t k, int slack)
 {
     const line& l = b.lines[k - 1];
     const int w = b.width;
-    return w && l.columns <= w + w / 8 && l.columns + 1 + b.lines[k].first_word > w - slack &&
-           l.columns - l.indent >= w / 2 &&  // far to the right, as a letter's closing: set so
+    // tested all at once: no branch to mispredict
+    return (w != 0) & (l.columns <= w + w / 8) & (l.columns + 1 + b.lines[k].first_word > w - slack) &
+           (l.columns - l.indent >= w / 2) &  // far to the right, as a letter's closing: set so
            !b.set(k - 1);
 }
 
@@ -364,16 +365,20 @@ kind judge_kind(const block_facts& b, const text_evidence& e, reading& r, bool u
 {
     const std::vector<line>& l = b.lines;
     const size_t n = l.size();
-    size_t rows = 0, leaders = 0, numbers = 0, deeper = 0, drawn = 0;
-    // a list of numbered lines starts so, after a heading at most
-    const bool counting = numbered(l[0]) || numbered(l[1]);
+    size_t rows = 0, leaders = 0, numbers = 0, deeper = 0, drawn = 0, not_lower = 0;
     for (const line& x : l) {
-        drawn += (x.text[0] == '|' || x.text[0] == '+' || uint8_t(x.text[0]) == 0xE2) && drawn_line(x);  // seldom
+        if (x.text[0] == '|' || x.text[0] == '+' || uint8_t(x.text[0]) == 0xE2)  // seldom
+            drawn += drawn_line(x);
         rows += x.entry > 0;
-        leaders += x.leaders && !x.entry;
-        numbers += counting && numbered(x);
+        leaders += x.leaders & !x.entry;
         deeper += x.indent > b.base;
+        not_lower += x.opens != opening::lower;
     }
+    // a list of numbered lines starts so, after a heading at most, and
+    // none of its lines starts in lower case unless it hangs
+    if (not_lower >= 2 && not_lower + deeper >= n && (numbered(l[0]) || numbered(l[1])))
+        for (const line& x : l)
+            numbers += numbered(x);
     if (leaders < 2)
         leaders = 0;
     if ((rows + leaders >= 2 && (rows + leaders) * 2 >= n) || (numbers >= 2 && numbers + deeper >= n) ||
@@ -383,23 +388,23 @@ kind judge_kind(const block_facts& b, const text_evidence& e, reading& r, bool u
     const bool name = b.name;
     const size_t first = name ? 2 : 1;
     int t = 0, filled = 0, run_on = 0, verse_like = 0, capitals = 0;
-    for (size_t k = first; k < n; k++) {
+    const int slack = judging_slack(b.width);
+    for (size_t k = first; k < n; k++) {  // counted without branches
         const line &before = l[k - 1], &x = l[k];
-        const bool f = full(b, k, judging_slack(b.width));
+        const bool f = full(b, k, slack);
+        const bool capital = x.opens == opening::capital, lower = x.opens == opening::lower;
+        const bool word = before.closes == closing::word, hyphen = before.closes == closing::hyphen;
+        const bool clause = before.closes == closing::clause;
         t++;
         filled += f;
-        capitals += x.opens == opening::capital;
-        const bool goes_on = before.closes == closing::word || before.closes == closing::hyphen;
+        capitals += capital;
         // where verse starts its lines with capitals, any line that goes on
         // in lower case runs on
-        run_on += (f && goes_on && x.opens != opening::capital && x.opens != opening::capitals) ||
-                  (before.closes == closing::hyphen && x.opens == opening::lower) ||
-                  (f && (e.capitals || (!e.verse && before.closes == closing::clause)) &&
-                   x.opens == opening::lower);
+        run_on += (f & (word | hyphen) & !capital & (x.opens != opening::capitals)) | (hyphen & lower) |
+                  (f & (e.capitals | (!e.verse & clause)) & lower);
         // a full line that ends a sentence before a capital is prose as
         // often as verse
-        verse_like += x.opens == opening::capital &&
-                      (!f || before.closes == closing::clause || before.closes == closing::dash);
+        verse_like += capital & (!f | clause | (before.closes == closing::dash));
     }
     if (t == 0)
         return kind::lines;

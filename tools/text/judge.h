@@ -17,7 +17,7 @@ struct text_evidence {
 };
 
 // W is the width that 95% of the lines of its blocks of two or more lines
-// keep within (in a long text, of 64 pieces of 32 KiB spread over it); 0
+// keep within (in a long text, of 64 pieces of 16 KiB spread over it); 0
 // when lines that long, or that short, were never wrapped to fit a page.
 text_evidence read_evidence(std::string_view text);
 

@@ -261,6 +261,7 @@ line measure(const raw_line& raw, bool whole)
         first++;
     line l;
     l.text = b.substr(first, end - first);
+    l.lead = int(first);
     // the white space at either end is ASCII: every continuing byte is
     // the text's
     if (raw.tabs) {

@@ -38,6 +38,7 @@ enum class closing : uint8_t {
 struct line {
     std::string_view text;  // from its indentation on, without trailing white space
     int indent;             // columns before its first character
+    int lead;               // bytes before it: spaces and tabs
     int columns;            // columns to its end, indentation included
     int first_word;         // columns of its first word
     opening opens;

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr size_t PIECE = 65536;  // how much output is handed on at a time
+constexpr size_t ROOM = 16384;   // how much room is made ahead at a time
 constexpr const char* EM_DASH = "\xE2\x80\x94";
 
 bool letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? true : uint8_t(c) >= 0x80; }
@@ -54,13 +55,46 @@ size_t next_to_look_at(std::string_view s, size_t k, bool prose)
     return to_look_at(s, n - 1, prose) ? n - 1 : n;
 }
 
-// Where the lines go: in the table's bytes.
+// Where the lines go: in the table's bytes, written straight into room
+// made for them ahead (bytes is longer than what is written, `at`), which
+// costs nothing per byte.
 struct writer {
     encoder& e;
     std::string bytes;
+    size_t at = 0;
+    std::string forms;  // the encoder's, before they are written
 
-    void operator+=(char ascii) { bytes += ascii; }
-    void operator+=(std::string_view ascii) { bytes += ascii; }
+    // Room for n bytes more at `at`.
+    char* room(size_t n)
+    {
+        if (at + n > bytes.size())
+            bytes.resize(at + n + ROOM);
+        return bytes.data() + at;
+    }
+    void operator+=(char ascii) { *room(1) = ascii, at++; }
+    void operator+=(std::string_view ascii)
+    {
+        memcpy(room(ascii.size()), ascii.data(), ascii.size());
+        at += ascii.size();
+    }
+    // The encoder's own forms of what the table lacks, after the last few
+    // bytes written: an accent apart from its letter rewrites the letter.
+    void encoded(std::string_view utf8, size_t from, size_t to)
+    {
+        constexpr size_t LETTER = 16;  // bytes: the longest a letter's form is
+        const size_t kept = std::min(at, LETTER);
+        forms.assign(bytes.data() + at - kept, kept);
+        encode(e, utf8, from, to, forms);
+        at -= kept;
+        *this += forms;
+    }
+    // Hands on what is written.
+    void hand_on(const std::function<void(std::string&)>& put)
+    {
+        bytes.resize(at);
+        put(bytes);
+        at = 0;
+    }
 };
 
 // Writes s: ASCII as it is, being the same in every table, the rest
@@ -73,19 +107,17 @@ void put_text(std::string_view s, bool prose, writer& out)
 {
     const bool words = !std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || space(c); });
     const size_t n = s.size();
-    std::string& o = out.bytes;
-    size_t at = o.size();  // where the next byte goes
-    o.resize(at + n);
+    char* o = out.room(n);  // ASCII and the table's own bytes are never more than the line's
+    size_t at = 0;
     auto copy = [&](size_t from, size_t to) {
-        memcpy(o.data() + at, s.data() + from, to - from);
+        memcpy(o + at, s.data() + from, to - from);
         at += to - from;
     };
-    // what the table lacks: the encoder's own forms, which may be longer
     auto encoded = [&](std::string_view utf8, size_t from, size_t to) {
-        o.resize(at);
-        encode(out.e, utf8, from, to, o);
-        at = o.size();
-        o.resize(at + n);
+        out.at += at;
+        out.encoded(utf8, from, to);
+        o = out.room(n);
+        at = 0;
     };
     size_t run = 0;
     for (size_t k = 0; (k = next_to_look_at(s, k, prose)) < n;) {
@@ -125,7 +157,7 @@ void put_text(std::string_view s, bool prose, writer& out)
         }
     }
     copy(run, n);
-    o.resize(at);
+    out.at += at;
 }
 
 bool ends_in_dash(std::string_view s)
@@ -157,18 +189,14 @@ void put_paragraph(const std::vector<line>& block, size_t from, size_t to, write
     out += '\n';
 }
 
+// A line's own leading white space, as it stands before its text.
+std::string_view indentation(const line& l) { return {l.text.data() - l.lead, size_t(l.lead)}; }
+
 struct block_writer {
     text_evidence e;
     reading r;
     std::vector<line> lines;
-    std::vector<std::string_view> indents;  // each line's own leading white space
     std::vector<line_plan> plan;
-
-    void add(const raw_line& raw, const line& l)
-    {
-        lines.push_back(l);
-        indents.push_back(raw.bytes.substr(0, size_t(l.text.data() - raw.bytes.data())));
-    }
 
     // Each run of lines the plan joins, as a paragraph (a prose block's
     // without its indentation) or as a line kept as it is.
@@ -181,7 +209,7 @@ struct block_writer {
             if (from > 0 && plan[from].follows == meet::paragraph)
                 out += '\n';
             if (!prose && !plan[from].flush)
-                out += indents[from];
+                out += indentation(lines[from]);
             if (prose || k - from > 1)
                 put_paragraph(lines, from, k, out);
             else
@@ -189,7 +217,6 @@ struct block_writer {
             from = k;
         }
         lines.clear();
-        indents.clear();
     }
 };
 
@@ -198,17 +225,17 @@ void keep_lines(std::string_view text, writer& out, const std::function<void(std
     for_each_line(text, [&](const raw_line& raw) {
         put_text(raw.bytes, false, out);
         out += '\n';
-        if (out.bytes.size() >= PIECE)
-            put(out.bytes);
+        if (out.at >= PIECE)
+            out.hand_on(put);
     });
-    put(out.bytes);
+    out.hand_on(put);
 }
 
 }  // namespace
 
 void unwrap(std::string_view text, unwrap_mode mode, encoder& e, const std::function<void(std::string&)>& put)
 {
-    writer out{e, {}};
+    writer out{e, {}, 0, {}};
     if (mode == unwrap_mode::keep) {
         keep_lines(text, out, put);
         return;
@@ -225,17 +252,17 @@ void unwrap(std::string_view text, unwrap_mode mode, encoder& e, const std::func
                 block.put(out);
                 blank_due = true;
             }
-            if (out.bytes.size() >= PIECE)
-                put(out.bytes);
+            if (out.at >= PIECE)
+                out.hand_on(put);
             return;
         }
         if (blank_due && block.lines.empty()) {
             out += '\n';
             blank_due = false;
         }
-        block.add(raw, l);
+        block.lines.push_back(l);
     });
     if (!block.lines.empty())
         block.put(out);
-    put(out.bytes);
+    out.hand_on(put);
 }
