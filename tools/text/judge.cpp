@@ -68,6 +68,8 @@ struct block_facts {
     int base;      // its least indentation
     bool leaders;  // two lines or more end in dot leaders
     bool name;     // its first line is a speaker's name
+    // what makes it a table
+    size_t rows = 0, dotted = 0, deeper = 0, drawn = 0, not_lower = 0;
 
     // set by hand: a table's row, or dot leaders among others
     bool set(size_t k) const { return (lines[k].entry != 0) | (lines[k].leaders & leaders); }
@@ -365,24 +367,14 @@ kind judge_kind(const block_facts& b, const text_evidence& e, reading& r, bool u
 {
     const std::vector<line>& l = b.lines;
     const size_t n = l.size();
-    size_t rows = 0, leaders = 0, numbers = 0, deeper = 0, drawn = 0, not_lower = 0;
-    for (const line& x : l) {
-        if (x.text[0] == '|' || x.text[0] == '+' || uint8_t(x.text[0]) == 0xE2)  // seldom
-            drawn += drawn_line(x);
-        rows += x.entry > 0;
-        leaders += x.leaders & !x.entry;
-        deeper += x.indent > b.base;
-        not_lower += x.opens != opening::lower;
-    }
+    size_t numbers = 0;
     // a list of numbered lines starts so, after a heading at most, and
     // none of its lines starts in lower case unless it hangs
-    if (not_lower >= 2 && not_lower + deeper >= n && (numbered(l[0]) || numbered(l[1])))
+    if (b.not_lower >= 2 && b.not_lower + b.deeper >= n && (numbered(l[0]) || numbered(l[1])))
         for (const line& x : l)
             numbers += numbered(x);
-    if (leaders < 2)
-        leaders = 0;
-    if ((rows + leaders >= 2 && (rows + leaders) * 2 >= n) || (numbers >= 2 && numbers + deeper >= n) ||
-        drawn * 2 >= n)
+    const size_t set = b.rows + (b.dotted >= 2 ? b.dotted : 0);
+    if ((set >= 2 && set * 2 >= n) || (numbers >= 2 && numbers + b.deeper >= n) || b.drawn * 2 >= n)
         return kind::table;
 
     const bool name = b.name;
@@ -515,14 +507,21 @@ bool judge_block(const std::vector<line>& block, const text_evidence& e, reading
     block_facts b{block, e.width, block[0].indent, false, speaker_name(block[0])};
     if (!e.width)  // never wrapped: every line as it is
         return false;
-    size_t leaders = 0;
+    size_t leaders = 0, at_base = 0;
     int own = 0;  // its own width: its longest line, or in a long block what 9 lines in 10 keep within
-    for (const line& l : block) {
+    for (const line& l : block) {  // all the block's counts in one pass
+        at_base = l.indent < b.base ? 1 : at_base + (l.indent == b.base);
         b.base = std::min(b.base, l.indent);
         leaders += l.leaders;
         if (l.columns <= MAX_WIDTH)
             own = std::max(own, l.columns);
+        if (l.text[0] == '|' || l.text[0] == '+' || uint8_t(l.text[0]) == 0xE2)  // seldom
+            b.drawn += drawn_line(l);
+        b.rows += l.entry > 0;
+        b.dotted += l.leaders & !l.entry;
+        b.not_lower += l.opens != opening::lower;
     }
+    b.deeper = n - at_base;
     if (n >= 10) {
         int widths[MAX_WIDTH + 1] = {};
         for (const line& l : block)
