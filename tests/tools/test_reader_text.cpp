@@ -404,7 +404,7 @@ TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
         const char* what;
         std::string in, out;
     } cases[] = {
-        {"a play: speeches of one and two lines in verse, one in prose",
+        {"a play: speeches of one and two lines in verse, one in prose, a stage direction",
          "But I am faint; my gashes cry for help.\r\n"
          "\r\n"
          "DUNCAN.\r\n"
@@ -418,6 +418,9 @@ TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
          "MALCOLM.\r\n"
          "The worthy Thane of Ross.\r\n"
          "\r\n"
+         "\r\n"
+         "[Alarum within. Enter King Duncan, Malcolm, Donalbain, Lennox,\r\n"
+         "with Attendants, meeting a bleeding Soldier.]\r\n"
          "\r\n"
          "PORTER.\r\n"
          "Here's a knocking indeed! If a man were porter of hell-gate, he\r\n"
@@ -436,6 +439,9 @@ TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
          "\n"
          "MALCOLM.\n"
          "The worthy Thane of Ross.\n"
+         "\n"
+         "[Alarum within. Enter King Duncan, Malcolm, Donalbain, Lennox, with Attendants, meeting a "
+         "bleeding Soldier.]\n"
          "\n"
          "PORTER.\n"
          "Here's a knocking indeed! If a man were porter of hell-gate, he should have old turning the "

@@ -532,8 +532,11 @@ bool judge_block(const std::vector<line>& block, const text_evidence& e, reading
     b.leaders = leaders >= 2;
     // a block set narrower than the text (a letter, a quotation) is judged
     // by its own width, if not much narrower, or if long enough to show a
-    // column of its own; in a book of poems a narrow block is one of them
-    if (n >= 3 && (own > e.width || (!e.verse && (own * 4 >= e.width * 3 || (n >= 6 && own * 2 >= e.width)))))
+    // column of its own; in a book of poems a narrow block is one of them,
+    // and one wider than its verse (a play's prose, its stage directions)
+    // is judged by its own width too
+    if ((n >= 3 && (own > e.width || (!e.verse && (own * 4 >= e.width * 3 || (n >= 6 && own * 2 >= e.width))))) ||
+        (n == 2 && e.verse && own > e.width + e.width / 8))
         b.width = own;
     const kind k = judge_kind(b, e, r, under_name);
     if (k == kind::prose) {
