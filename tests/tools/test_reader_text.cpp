@@ -152,7 +152,7 @@ TEST(ReaderText, UnwrapsProseAndKeepsWhatIsMeantAsLines)
          "    The clockmaker read it twice in his doorway, and then he put it\n"
          "into his waistcoat pocket and went back to his bench to work.\n",
          "It was late in the autumn when the letter came at last, in an envelope the colour of weak tea, and "
-         "the postman carried it in.\n"
+         "the postman carried it in.\n\n"
          "The clockmaker read it twice in his doorway, and then he put it into his waistcoat pocket and went "
          "back to his bench to work.\n"},
         {"prose in capitals throughout",
@@ -171,6 +171,746 @@ TEST(ReaderText, UnwrapsProseAndKeepsWhatIsMeantAsLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(prepared(CONTEXT_IN + c.in), CONTEXT_OUT + c.out) << c.what;
+}
+
+// A few lines cut from real books, each prepared on its own: what comes out
+// right today, kept so while the rules learn more.
+TEST(ReaderText, RealBooksThatComeOutRightStayRight)
+{
+    struct {
+        const char* what;
+        std::string name, in, out;
+    } cases[] = {
+        {"a novel in UTF-8: a byte-order mark, CR LF, curly quotes and em dashes", "in.txt",
+         "\xEF\xBB\xBF\xE2\x80\x9CYou remember the children, Stiva, to play with them; but I remember\r\n"
+         "them, and know that this means their ruin,\xE2\x80\x9D she said\xE2\x80\x94obviously one of\r\n"
+         "the phrases she had more than once repeated to herself in the course of\r\n"
+         "the last few days.\r\n\r\n"
+         "She had called him \xE2\x80\x9CStiva,\xE2\x80\x9D and he glanced at her with gratitude, and\r\n"
+         "moved to take her hand, but she drew back from him with aversion.\r\n",
+         "\x93You remember the children, Stiva, to play with them; but I remember them, and know that this "
+         "means their ruin,\x94 she said\x97obviously one of the phrases she had more than once repeated to "
+         "herself in the course of the last few days.\n\n"
+         "She had called him \x93Stiva,\x94 and he glanced at her with gratitude, and moved to take her hand, "
+         "but she drew back from him with aversion.\n"},
+        {"a German novel in Latin-1", "in.txt",
+         "Eben hatte sich Effi wieder erhoben, um abwechselnd nach links und\r\n"
+         "rechts ihre turnerischen Drehungen zu machen, als die von ihrer\r\n"
+         "Stickerei gerade wieder aufblickende Mama ihr zurief: \xBB" "Effi,\r\n"
+         "eigentlich h\xE4ttest du doch wohl Kunstreiterin werden m\xFCssen. Immer\r\n"
+         "am Trapez, immer Tochter der Luft. Ich glaube beinah, da\xDF du so was\r\n"
+         "m\xF6" "chtest.\xAB\r\n",
+         "Eben hatte sich Effi wieder erhoben, um abwechselnd nach links und rechts ihre turnerischen Drehungen "
+         "zu machen, als die von ihrer Stickerei gerade wieder aufblickende Mama ihr zurief: \xBB" "Effi, "
+         "eigentlich h\xE4ttest du doch wohl Kunstreiterin werden m\xFCssen. Immer am Trapez, immer Tochter der "
+         "Luft. Ich glaube beinah, da\xDF du so was m\xF6" "chtest.\xAB\n"},
+        {"a long speech in verse under its speaker's name", "in.txt",
+         "SOLDIER.\r\nDoubtful it stood;\r\nAs two spent swimmers that do cling together\r\n"
+         "And choke their art. The merciless Macdonwald,--\r\nWorthy to be a rebel,--for to that\r\n"
+         "The multiplying villainies of nature\r\nDo swarm upon him,--from the Western isles\r\n"
+         "Of kerns and gallowglasses is supplied;\r\n",
+         "SOLDIER.\nDoubtful it stood;\nAs two spent swimmers that do cling together\n"
+         "And choke their art. The merciless Macdonwald,\x97\nWorthy to be a rebel,\x97" "for to that\n"
+         "The multiplying villainies of nature\nDo swarm upon him,\x97" "from the Western isles\n"
+         "Of kerns and gallowglasses is supplied;\n"},
+        {"a prose play's speeches", "in.txt",
+         "THE FLOWER GIRL. Let him say what he likes. I don't want to have no\r\ntruck with him.\r\n\r\n"
+         "THE BYSTANDER. You take us for dirt under your feet, don't you? Catch\r\n"
+         "you taking liberties with a gentleman!\r\n",
+         "THE FLOWER GIRL. Let him say what he likes. I don't want to have no truck with him.\n\n"
+         "THE BYSTANDER. You take us for dirt under your feet, don't you? Catch you taking liberties with a "
+         "gentleman!\n"},
+        {"free verse of long and short lines", "in.txt",
+         "  HERE I lie close to the grave\r\n  Of Old Bill Piersol,\r\n"
+         "  Who grew rich trading with the Indians, and who\r\n  Afterwards took the Bankrupt Law\r\n"
+         "  And emerged from it richer than ever\r\n  Myself grown tired of toil and poverty\r\n"
+         "  And beholding how Old Bill and other grew in wealth\r\n"
+         "  Robbed a traveler one Night near Proctor's Grove,\r\n",
+         "  HERE I lie close to the grave\n  Of Old Bill Piersol,\n"
+         "  Who grew rich trading with the Indians, and who\n  Afterwards took the Bankrupt Law\n"
+         "  And emerged from it richer than ever\n  Myself grown tired of toil and poverty\n"
+         "  And beholding how Old Bill and other grew in wealth\n"
+         "  Robbed a traveler one Night near Proctor's Grove,\n"},
+        {"an HTML book in Latin-1: its frame in <pre>, a paragraph, a letter kept as set", "book.htm",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Les Mis&eacute;rables</title></head><body>\n"
+         "<pre xml:space=\"preserve\">\nThe Project Gutenberg EBook of Les Mis\xE9rables, by Victor Hugo\n\n"
+         "Title: Les Mis\xE9rables\n       Complete in Five Volumes\n\nAuthor: Victor Hugo\n\n"
+         "*** START OF THIS PROJECT GUTENBERG EBOOK LES MIS\xC9RABLES ***\n</pre>\n"
+         "<h1>LES MIS\xC9RABLES</h1>\n<p>\n"
+         "      we cannot do better than transcribe in this place a letter from\n"
+         "      Mademoiselle Baptistine to Madame the Vicomtess de Boischevron, the friend\n"
+         "      of her childhood. This letter is in our possession.\n</p>\n<pre xml:space=\"preserve\">\n"
+         "                                        D&mdash;&mdash;, Dec. 16, 18&mdash;.\n"
+         "MY GOOD MADAM: Not a day passes without our speaking of you. It is our\n"
+         "established custom; but there is another reason besides.\n</pre>\n<pre xml:space=\"preserve\">\n"
+         "End of the Project Gutenberg EBook of Les Mis\xE9rables, by Victor Hugo\n\n"
+         "*** END OF THIS PROJECT GUTENBERG EBOOK LES MIS\xC9RABLES ***\n</pre></body></html>\n",
+         "Title: Les Mis\xE9rables Complete in Five Volumes\nAuthor: Victor Hugo\n\nLES MIS\xC9RABLES\n\n"
+         "we cannot do better than transcribe in this place a letter from Mademoiselle Baptistine to Madame the "
+         "Vicomtess de Boischevron, the friend of her childhood. This letter is in our possession.\n\n"
+         "                                        D\x97\x97, Dec. 16, 18\x97.\n"
+         "MY GOOD MADAM: Not a day passes without our speaking of you. It is our\n"
+         "established custom; but there is another reason besides.\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in, {}, c.name), c.out) << c.what;
+}
+
+// Four dots in prose are an ellipsis and a full stop: the paragraph goes on
+// (a table's dot leaders are in "UnwrapsProseAndKeepsWhatIsMeantAsLines").
+TEST(ReaderText, AnEllipsisInProseIsNoDotLeader)
+{
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"dot leaders without page numbers, in a block of such lines",
+         "CONTENTS\n\nThe Shop on the Square .......................\nA Letter from Lyon ..........................\n"
+         "The Song of the Wheels ......................\n",
+         "CONTENTS\n\nThe Shop on the Square .......................\nA Letter from Lyon ..........................\n"
+         "The Song of the Wheels ......................\n"},
+        {"a novel's four-dot ellipses, at a line's end and inside it",
+         "\xE2\x80\x9CMy God! what have I done? Dolly! For God\xE2\x80\x99s sake!... You know....\xE2\x80\x9D "
+         "He\r\n"
+         "could not go on; there was a sob in his throat.\r\n"
+         "\r\n"
+         "She shut the bureau with a slam, and glanced at him.\r\n"
+         "\r\n"
+         "\xE2\x80\x9C" "Dolly, what can I say?... One thing: forgive.... Remember, cannot nine\r\n"
+         "years of my life atone for an instant....\xE2\x80\x9D\r\n",
+         "\x93My God! what have I done? Dolly! For God\x92s sake!... You know....\x94 He could not "
+         "go on; there was a sob in his throat.\n"
+         "\n"
+         "She shut the bureau with a slam, and glanced at him.\n"
+         "\n"
+         "\x93" "Dolly, what can I say?... One thing: forgive.... Remember, cannot nine years of my "
+         "life atone for an instant....\x94\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
+}
+
+// A quotation or a letter indented as a whole, its lines shorter than the
+// page's: judged by its own width it is prose; so is a block whose lines
+// end as far from the right as they are indented, which is not centred.
+TEST(ReaderText, BlocksSetNarrowerJoinByTheirOwnWidth)
+{
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"a quotation indented by three, lines of 50 on a page of 68",
+         "in a dream of the olden time, while the rain beat upon the windows,\r\n"
+         "and the wind roared about the eaves and corners.  From time to\r\n"
+         "time I dipped into old Sir Thomas Malory's enchanting book, and\r\n"
+         "fed at its rich feast of prodigies and adventures, breathed in\r\n"
+         "the fragrance of its obsolete names, and dreamed again.  Midnight\r\n"
+         "being come at length, I read another tale, for a nightcap--this\r\n"
+         "which here follows, to wit:\r\n"
+         "\r\n"
+         "HOW SIR LAUNCELOT SLEW TWO GIANTS, AND MADE A CASTLE FREE\r\n"
+         "\r\n"
+         "   Anon withal came there upon him two great giants,\r\n"
+         "   well armed, all save the heads, with two horrible\r\n"
+         "   clubs in their hands.  Sir Launcelot put his shield\r\n"
+         "   afore him, and put the stroke away of the one\r\n"
+         "   giant, and with his sword he clave his head asunder.\r\n"
+         "   When his fellow saw that, he ran away as he were\r\n"
+         "   wood [*demented], for fear of the horrible strokes,\r\n"
+         "   and Sir Launcelot after him with all his might,\r\n",
+         "in a dream of the olden time, while the rain beat upon the windows, and the wind roared about "
+         "the eaves and corners. From time to time I dipped into old Sir Thomas Malory's enchanting "
+         "book, and fed at its rich feast of prodigies and adventures, breathed in the fragrance of "
+         "its obsolete names, and dreamed again. Midnight being come at length, I read another tale, "
+         "for a nightcap\x97this which here follows, to wit:\n"
+         "\n"
+         "HOW SIR LAUNCELOT SLEW TWO GIANTS, AND MADE A CASTLE FREE\n"
+         "\n"
+         "Anon withal came there upon him two great giants, well armed, all save the heads, with two "
+         "horrible clubs in their hands. Sir Launcelot put his shield afore him, and put the stroke "
+         "away of the one giant, and with his sword he clave his head asunder. When his fellow saw "
+         "that, he ran away as he were wood [*demented], for fear of the horrible strokes, and Sir "
+         "Launcelot after him with all his might,\n"},
+        {"a telegram in a novel typed by hand, its signature set right",
+         "at it in perplexity, then stepped into the ele-\r\n"
+         "vator without opening it.  As she walked down\r\n"
+         "the corridor toward her room, she reflected that\r\n"
+         "she was, in a manner, immune from evil tid-\r\n"
+         "ings.  On reaching her room she locked the door,\r\n"
+         "and sitting down on a chair by the dresser,\r\n"
+         "opened the telegram.  It was from Hanover,\r\n"
+         "and it read:--\r\n"
+         " \r\n"
+         " \r\n"
+         "     Arrived Hanover last night.  Shall wait\r\n"
+         "     here until you come.  Please hurry.\r\n"
+         "                              CARL LINSTRUM.\r\n"
+         " \r\n"
+         "     Alexandra put her head down on the dresser\r\n"
+         "and burst into tears.\r\n"
+         " \r\n"
+         " \r\n"
+         " \r\n",
+         "at it in perplexity, then stepped into the ele-vator without opening it. As she walked down "
+         "the corridor toward her room, she reflected that she was, in a manner, immune from evil tid-ings. "
+         "On reaching her room she locked the door, and sitting down on a chair by the dresser, opened "
+         "the telegram. It was from Hanover, and it read:\x97\n"
+         "\n"
+         "Arrived Hanover last night. Shall wait here until you come. Please hurry.\n"
+         "\n"
+         "CARL LINSTRUM.\n"
+         "\n"
+         "Alexandra put her head down on the dresser and burst into tears.\n"},
+        {"quotations indented by four, ending four short of the page",
+         "\r\n"
+         "THE ART OF PUBLIC SPEAKING\r\n"
+         "\r\n"
+         "    Sense never fails to give them that have it, Words enough to\r\n"
+         "    make them understood. It too often happens in some\r\n"
+         "    conversations, as in Apothecary Shops, that those Pots that are\r\n"
+         "    Empty, or have Things of small Value in them, are as gaudily\r\n"
+         "    Dress'd as those that are full of precious Drugs.\r\n"
+         "\r\n"
+         "    They that soar too high, often fall hard, making a low and level\r\n"
+         "    Dwelling preferable. The tallest Trees are most in the Power of\r\n"
+         "    the Winds, and Ambitious Men of the Blasts of Fortune. Buildings\r\n"
+         "    have need of a good Foundation, that lie so much exposed to the\r\n"
+         "    Weather.\r\n"
+         "\r\n",
+         "THE ART OF PUBLIC SPEAKING\n"
+         "\n"
+         "Sense never fails to give them that have it, Words enough to make them understood. It too "
+         "often happens in some conversations, as in Apothecary Shops, that those Pots that are Empty, "
+         "or have Things of small Value in them, are as gaudily Dress'd as those that are full of precious "
+         "Drugs.\n"
+         "\n"
+         "They that soar too high, often fall hard, making a low and level Dwelling preferable. The "
+         "tallest Trees are most in the Power of the Winds, and Ambitious Men of the Blasts of Fortune. "
+         "Buildings have need of a good Foundation, that lie so much exposed to the Weather.\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
+}
+
+// Short speeches in verse under their speaker, short stanzas, stanzas in
+// lower case, verse in Cyrillic: by capitals (Unicode's), line ends, the
+// speaker's name and the blocks around; prose among them still joins.
+TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
+{
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"a play: speeches of one and two lines in verse, one in prose, a stage direction",
+         "But I am faint; my gashes cry for help.\r\n"
+         "\r\n"
+         "DUNCAN.\r\n"
+         "So well thy words become thee as thy wounds;\r\n"
+         "They smack of honor both.--Go, get him surgeons.\r\n"
+         "\r\n"
+         "[Exit Soldier, attended.]\r\n"
+         "\r\n"
+         "Who comes here?\r\n"
+         "\r\n"
+         "MALCOLM.\r\n"
+         "The worthy Thane of Ross.\r\n"
+         "\r\n"
+         "\r\n"
+         "[Alarum within. Enter King Duncan, Malcolm, Donalbain, Lennox,\r\n"
+         "with Attendants, meeting a bleeding Soldier.]\r\n"
+         "\r\n"
+         "PORTER.\r\n"
+         "Here's a knocking indeed! If a man were porter of hell-gate, he\r\n"
+         "should have old turning the key. [Knocking.] Knock, knock, knock.\r\n"
+         "Who's there, i' the name of Belzebub? Here's a farmer that hanged\r\n"
+         "himself on the expectation of plenty: come in time; have napkins\r\n",
+         "But I am faint; my gashes cry for help.\n"
+         "\n"
+         "DUNCAN.\n"
+         "So well thy words become thee as thy wounds;\n"
+         "They smack of honor both.\x97Go, get him surgeons.\n"
+         "\n"
+         "[Exit Soldier, attended.]\n"
+         "\n"
+         "Who comes here?\n"
+         "\n"
+         "MALCOLM.\n"
+         "The worthy Thane of Ross.\n"
+         "\n"
+         "[Alarum within. Enter King Duncan, Malcolm, Donalbain, Lennox, with Attendants, meeting a "
+         "bleeding Soldier.]\n"
+         "\n"
+         "PORTER.\n"
+         "Here's a knocking indeed! If a man were porter of hell-gate, he should have old turning the "
+         "key. [Knocking.] Knock, knock, knock. Who's there, i' the name of Belzebub? Here's a farmer "
+         "that hanged himself on the expectation of plenty: come in time; have napkins\n"},
+        {"stanzas of three lines, some long",
+         "  The Hill\r\n"
+         "\r\n"
+         "  Where are Elmer, Herman, Bert, Tom and Charley,\r\n"
+         "  The weak of will, the strong of arm, the clown, the boozer, the fighter?\r\n"
+         "  All, all are sleeping on the hill.\r\n"
+         "\r\n"
+         "  Where are Ella, Kate, Mag, Lizzie and Edith,\r\n"
+         "  The tender heart, the simple soul, the loud, the proud, the happy one?--\r\n"
+         "  All, all are sleeping on the hill.\r\n",
+         "The Hill\n"
+         "\n"
+         "  Where are Elmer, Herman, Bert, Tom and Charley,\n"
+         "  The weak of will, the strong of arm, the clown, the boozer, the fighter?\n"
+         "  All, all are sleeping on the hill.\n"
+         "\n"
+         "  Where are Ella, Kate, Mag, Lizzie and Edith,\n"
+         "  The tender heart, the simple soul, the loud, the proud, the happy one?\x97\n"
+         "  All, all are sleeping on the hill.\n"},
+        {"free verse in lower case, in a book of poems",
+         "    My townspeople, beyond in the great world,\r\n"
+         "    are many with whom it were far more\r\n"
+         "    profitable for me to live than here with you.\r\n"
+         "    These whirr about me calling, calling!\r\n"
+         "    and for my own part I answer them, loud as I can,\r\n"
+         "    but they, being free, pass!\r\n"
+         "    I remain! Therefore, listen!\r\n"
+         "    For you will not soon have another singer.\r\n"
+         "\r\n"
+         "    First I say this: you have seen\r\n"
+         "    the strange birds, have you not, that sometimes\r\n"
+         "    rest upon our river in winter?\r\n"
+         "\r\n",
+         "    My townspeople, beyond in the great world,\n"
+         "    are many with whom it were far more\n"
+         "    profitable for me to live than here with you.\n"
+         "    These whirr about me calling, calling!\n"
+         "    and for my own part I answer them, loud as I can,\n"
+         "    but they, being free, pass!\n"
+         "    I remain! Therefore, listen!\n"
+         "    For you will not soon have another singer.\n"
+         "\n"
+         "    First I say this: you have seen\n"
+         "    the strange birds, have you not, that sometimes\n"
+         "    rest upon our river in winter?\n"},
+        {"a sonnet one of whose lines starts in lower case, in prose",
+         "It was the kind of evening when the sea\n"
+         "forgets to move. The keeper climbed the steps\n"
+         "of the tower with a lamp in one hand and a\n"
+         "book in the other, as he had done for thirty\n"
+         "years, and at the top he sat down by the great\n"
+         "lens and opened the book where a folded letter\n"
+         "marked his place, and read aloud to the gulls.\n"
+         "\n"
+         "Let me not to the marriage of true minds\n"
+         "Admit impediments. Love is not love\n"
+         "Which alters when it alteration finds,\n"
+         "Or bends with the remover to remove:\n"
+         "O no! it is an ever-fixed mark\n"
+         "That looks on tempests and is never shaken;\n"
+         "It is the star to every wandering bark,\n"
+         "Whose worth's unknown, although his height be taken.\n"
+         "Love's not Time's fool, though rosy lips and cheeks\n"
+         "within his bending sickle's compass come:\n"
+         "Love alters not with his brief hours and weeks,\n"
+         "But bears it out even to the edge of doom.\n"
+         "If this be error and upon me proved,\n"
+         "I never writ, nor no man ever loved.\n"
+         "\n"
+         "Nobody had written to him for a long time. The\n"
+         "letter was his own, never sent: a list of the\n"
+         "things he meant to say to his brother, who\n"
+         "lived inland and had never once come to see\n"
+         "the light.\n",
+         "It was the kind of evening when the sea forgets to move. The keeper climbed the steps of "
+         "the tower with a lamp in one hand and a book in the other, as he had done for thirty years, "
+         "and at the top he sat down by the great lens and opened the book where a folded letter marked "
+         "his place, and read aloud to the gulls.\n"
+         "\n"
+         "Let me not to the marriage of true minds\n"
+         "Admit impediments. Love is not love\n"
+         "Which alters when it alteration finds,\n"
+         "Or bends with the remover to remove:\n"
+         "O no! it is an ever-fixed mark\n"
+         "That looks on tempests and is never shaken;\n"
+         "It is the star to every wandering bark,\n"
+         "Whose worth's unknown, although his height be taken.\n"
+         "Love's not Time's fool, though rosy lips and cheeks\n"
+         "within his bending sickle's compass come:\n"
+         "Love alters not with his brief hours and weeks,\n"
+         "But bears it out even to the edge of doom.\n"
+         "If this be error and upon me proved,\n"
+         "I never writ, nor no man ever loved.\n"
+         "\n"
+         "Nobody had written to him for a long time. The letter was his own, never sent: a list of "
+         "the things he meant to say to his brother, who lived inland and had never once come to see "
+         "the light.\n"},
+        {"Russian verse indented by spaces",
+         "     Рукою верной я писал;\n"
+         "     Примите ж вы мой труд игривый!\n"
+         "     Ничьих не требуя похвал,\n"
+         "     Счастлив уж я надеждой сладкой,\n"
+         "\n"
+         "              \n"
+         "    Песнь первая\n"
+         "   \n"
+         "            У лукоморья дуб зелёный;\n"
+         "     Златая цепь на дубе том:\n"
+         "     И днём и ночью кот учёный\n",
+         "     Rukoyu vernoy ya pisal;\n"
+         "     Primite zh vy moy trud igrivyy!\n"
+         "     Nich'ikh ne trebuya pokhval,\n"
+         "     Schastliv uzh ya nadezhdoy sladkoy,\n"
+         "\n"
+         "Pesn' pervaya\n"
+         "\n"
+         "            U lukomor'ya dub zel\xEBnyy;\n"
+         "     Zlataya tsep' na dube tom:\n"
+         "     I dn\xEBm i noch'yu kot uch\xEBnyy\n"},
+        {"Russian verse indented by tabs",
+         "\tРукою верной я писал;\n"
+         "\tПримите ж вы мой труд игривый!\n"
+         "\tНичьих не требуя похвал,\n"
+         "\tСчастлив уж я надеждой сладкой,\n"
+         "\n"
+         "\t         \n"
+         "    Песнь первая\n"
+         "   \n"
+         "\t       У лукоморья дуб зелёный;\n"
+         "\tЗлатая цепь на дубе том:\n"
+         "\tИ днём и ночью кот учёный\n",
+         "\tRukoyu vernoy ya pisal;\n"
+         "\tPrimite zh vy moy trud igrivyy!\n"
+         "\tNich'ikh ne trebuya pokhval,\n"
+         "\tSchastliv uzh ya nadezhdoy sladkoy,\n"
+         "\n"
+         "Pesn' pervaya\n"
+         "\n"
+         "\t       U lukomor'ya dub zel\xEBnyy;\n"
+         "\tZlataya tsep' na dube tom:\n"
+         "\tI dn\xEBm i noch'yu kot uch\xEBnyy\n"},
+        {"German prose whose lines start with nouns stays prose",
+         "stellte der \xBBPh\xF6nix\xAB, von dem seit langem vergeblich gew\xFCnscht wurde,\r\n"
+         "da\xDF er in einer passagierfreien Stunde sich seines Namens entsinnen\r\n"
+         "und verbrennen m\xF6ge, regelm\xE4\xDFig seine Fahrten ein, weshalb denn\r\n"
+         "auch Innstetten bereits von Stettin aus an seinen Kutscher Kruse\r\n"
+         "telegrafiert hatte: \xBB" "F\xFCnf Uhr Bahnhof Klein-Tantow. Bei gutem Wetter\r\n"
+         "offener Wagen.\xAB\r\n"
+         "\r\n"
+         "Und nun war gutes Wetter, und Kruse hielt in offenem Gef\xE4hrt am\r\n"
+         "Bahnhof und begr\xFC\xDFte die Ankommenden mit dem vorschriftsm\xE4\xDFigen\r\n"
+         "Anstand eines herrschaftlichen Kutschers. \xBBNun, Kruse, alles in\r\n"
+         "Ordnung?\xAB\r\n"
+         "\r\n"
+         "\xBBZu Befehl, Herr Landrat.\xAB\r\n"
+         "\r\n"
+         "\xBB" "Dann, Effi, bitte, steig ein.\xAB Und w\xE4hrend Effi dem nachkam und einer\r\n"
+         "von den Bahnhofsleuten einen kleinen Handkoffer vorn beim Kutscher\r\n"
+         "unterbrachte, gab Innstetten Weisung, den Rest des Gep\xE4" "cks mit dem\r\n"
+         "Omnibus nachzuschicken. Gleich danach nahm auch er seinen Platz, bat,\r\n",
+         "stellte der \xBBPh\xF6nix\xAB, von dem seit langem vergeblich gew\xFCnscht wurde, da\xDF "
+         "er in einer passagierfreien Stunde sich seines Namens entsinnen und verbrennen m\xF6ge, regelm\xE4\xDFig "
+         "seine Fahrten ein, weshalb denn auch Innstetten bereits von Stettin aus an seinen Kutscher "
+         "Kruse telegrafiert hatte: \xBB" "F\xFCnf Uhr Bahnhof Klein-Tantow. Bei gutem Wetter offener "
+         "Wagen.\xAB\n"
+         "\n"
+         "Und nun war gutes Wetter, und Kruse hielt in offenem Gef\xE4hrt am Bahnhof und begr\xFC\xDFte "
+         "die Ankommenden mit dem vorschriftsm\xE4\xDFigen Anstand eines herrschaftlichen Kutschers. "
+         "\xBBNun, Kruse, alles in Ordnung?\xAB\n"
+         "\n"
+         "\xBBZu Befehl, Herr Landrat.\xAB\n"
+         "\n"
+         "\xBB" "Dann, Effi, bitte, steig ein.\xAB Und w\xE4hrend Effi dem nachkam und einer von den "
+         "Bahnhofsleuten einen kleinen Handkoffer vorn beim Kutscher unterbrachte, gab Innstetten Weisung, "
+         "den Rest des Gep\xE4" "cks mit dem Omnibus nachzuschicken. Gleich danach nahm auch er seinen "
+         "Platz, bat,\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
+}
+
+// Tables of contents without dot leaders, lists of plates with hanging
+// lines, a bill, an itinerary: each row a line, each item's hanging lines
+// joined to it.
+TEST(ReaderText, TablesAndListsKeepTheirRows)
+{
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"contents with numbers set right by spaces, roman and arabic",
+         "\r\n"
+         "Table of Contents\r\n"
+         "                                                              Page\r\n"
+         "THINGS TO THINK OF FIRST--A FOREWORD                           IX\r\n"
+         "CHAPTER I--ACQUIRING CONFIDENCE BEFORE AN AUDIENCE              1\r\n"
+         "CHAPTER II--THE SIN OF MONOTONY                                10\r\n"
+         "\r\n"
+         "CHAPTER XXX--AFTER-DINNER AND OTHER OCCASIONAL SPEAKING       362\r\n"
+         "CHAPTER XXXI--MAKING CONVERSATION EFFECTIVE                   372\r\n"
+         "\r\n"
+         "APPENDIX A--FIFTY QUESTIONS FOR DEBATE        379\r\n",
+         "Table of Contents\n"
+         "                                                              Page\n"
+         "THINGS TO THINK OF FIRST\x97" "A FOREWORD                           IX\n"
+         "CHAPTER I\x97" "ACQUIRING CONFIDENCE BEFORE AN AUDIENCE              1\n"
+         "CHAPTER II\x97THE SIN OF MONOTONY                                10\n"
+         "\n"
+         "CHAPTER XXX\x97" "AFTER-DINNER AND OTHER OCCASIONAL SPEAKING       362\n"
+         "CHAPTER XXXI\x97MAKING CONVERSATION EFFECTIVE                   372\n"
+         "\n"
+         "APPENDIX A\x97" "FIFTY QUESTIONS FOR DEBATE        379\n"},
+        {"contents of one row to a block",
+         "\r\n"
+         "\r\n"
+         "PAGE\r\n"
+         "\r\n"
+         "SUB TERRA                                               13\r\n"
+         "\r\n"
+         "PASTORAL                                                14\r\n"
+         "\r\n"
+         "CHICKORY AND DAISIES                                    15\r\n",
+         "PAGE\n"
+         "\n"
+         "SUB TERRA                                               13\n"
+         "\n"
+         "PASTORAL                                                14\n"
+         "\n"
+         "CHICKORY AND DAISIES                                    15\n"},
+        {"lists of illustrations and of plates with hanging lines",
+         "The book came with a great many pictures, which the children looked at\n"
+         "long before they could read a word of the stories that went with them.\n"
+         "\n"
+         "LIST OF ILLUSTRATIONS\n"
+         "\n"
+         "THE LADY OF THE LAKE                                       _Frontispiece_\n"
+         "SIR LAUNCELOT AND THE TWO GIANTS, FROM A DRAWING MADE BY\n"
+         "    THE AUTHOR'S FRIEND                                               12\n"
+         "THE CASTLE ON THE HILL                                                30\n"
+         "\"HE RODE AWAY INTO THE FOREST, AND WAS NEVER AFTERWARDS\n"
+         "    SEEN AGAIN\"                                                       44\n"
+         "\n"
+         "PLATE I.   The Tomb of Hafiz at Shiraz, from a drawing made by the\n"
+         "           author's companion on the spot.\n"
+         "PLATE II.  The Garden of the Forty Pillars at Ispahan.\n"
+         "PLATE III. A Persian lady in the dress of the court, with her\n"
+         "           attendants and a eunuch.\n",
+         "The book came with a great many pictures, which the children looked at long before they could "
+         "read a word of the stories that went with them.\n"
+         "\n"
+         "LIST OF ILLUSTRATIONS\n"
+         "\n"
+         "THE LADY OF THE LAKE                                       _Frontispiece_\n"
+         "SIR LAUNCELOT AND THE TWO GIANTS, FROM A DRAWING MADE BY THE AUTHOR'S FRIEND 12\n"
+         "THE CASTLE ON THE HILL                                                30\n"
+         "\"HE RODE AWAY INTO THE FOREST, AND WAS NEVER AFTERWARDS SEEN AGAIN\" 44\n"
+         "\n"
+         "PLATE I. The Tomb of Hafiz at Shiraz, from a drawing made by the author's companion on the "
+         "spot.\n"
+         "PLATE II.  The Garden of the Forty Pillars at Ispahan.\n"
+         "PLATE III. A Persian lady in the dress of the court, with her attendants and a eunuch.\n"},
+        {"a bill whose item runs onto a hanging line",
+         "   1 roast of mutton . . . . . . . . . . . .   400\r\n"
+         "   1 ham . . . . . . . . . . . . . . . . . .   800\r\n"
+         "   1 sucking pig . . . . . . . . . . . . . .   500\r\n"
+         "   2 crockery dinner sets  . . . . . . . . . 6,000\r\n"
+         "   2 men's suits and underwear . . . . . . . 2,800\r\n"
+         "   1 stuff and 1 linsey-woolsey gown\r\n"
+         "     and underwear . . . . . . . . . . . . . 1,600\r\n"
+         "   8 wooden goblets  . . . . . . . . . . . .   800\r\n",
+         "   1 roast of mutton . . . . . . . . . . . .   400\n"
+         "   1 ham . . . . . . . . . . . . . . . . . .   800\n"
+         "   1 sucking pig . . . . . . . . . . . . . .   500\n"
+         "   2 crockery dinner sets  . . . . . . . . . 6,000\n"
+         "   2 men's suits and underwear . . . . . . . 2,800\n"
+         "   1 stuff and 1 linsey-woolsey gown and underwear . . . . . . . . . . . . . 1,600\n"
+         "   8 wooden goblets  . . . . . . . . . . . .   800\n"},
+        {"an itinerary whose last cells are words",
+         "que la section entre Rothal et Allahabad a \xE9t\xE9 ouverte sur le\r\n"
+         "\xABGreat-Indian peninsular railway\xBB, et voici le calcul \xE9tabli par le\r\n"
+         "_Morning Chronicle_:\r\n"
+         "\r\n"
+         "  De Londres \xE0 Suez par le Mont-Cenis\r\n"
+         "     et Brindisi, railways et paquebots:          7 jours.\r\n"
+         "  De Suez \xE0 Bombay, paquebot:                    13 jours.\r\n"
+         "  De Bombay \xE0 Calcutta, railway:                  3 jours.\r\n"
+         "  De Calcutta \xE0 Hong-Kong (Chine), paquebot:     13 jours.\r\n"
+         "  De Hong-Kong \xE0 Yokohama (Japon), paquebot:      6 jours.\r\n"
+         "  De Yokohama \xE0 San Francisco, paquebot:         22 jours.\r\n"
+         "  De San Francisco New York, rail-road:           7 jours.\r\n"
+         "  De New York \xE0 Londres, paquebot et railway:     9 jours.\r\n"
+         "                           Total:                80 jours.\r\n",
+         "que la section entre Rothal et Allahabad a \xE9t\xE9 ouverte sur le\n"
+         "\xABGreat-Indian peninsular railway\xBB, et voici le calcul \xE9tabli par le\n"
+         "_Morning Chronicle_:\n"
+         "\n"
+         "  De Londres \xE0 Suez par le Mont-Cenis et Brindisi, railways et paquebots: 7 jours.\n"
+         "  De Suez \xE0 Bombay, paquebot:                    13 jours.\n"
+         "  De Bombay \xE0 Calcutta, railway:                  3 jours.\n"
+         "  De Calcutta \xE0 Hong-Kong (Chine), paquebot:     13 jours.\n"
+         "  De Hong-Kong \xE0 Yokohama (Japon), paquebot:      6 jours.\n"
+         "  De Yokohama \xE0 San Francisco, paquebot:         22 jours.\n"
+         "  De San Francisco New York, rail-road:           7 jours.\n"
+         "  De New York \xE0 Londres, paquebot et railway:     9 jours.\n"
+         "                           Total:                80 jours.\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
+}
+
+// However the source marks its paragraphs (blank lines, indentation,
+// hanging indentation or only a short last line), they come out parted
+// the same way: the reader does not indent.
+TEST(ReaderText, EveryParagraphIsPartedByABlankLine)
+{
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"paragraphs that hang: the first line flush, the others indented",
+         " remark, the crisis at which we are arrived may with propriety be\r\n"
+         " regarded as the era in which that decision is to be made; and a\r\n"
+         " wrong election of the part we shall act may, in this view, deserve\r\n"
+         " to be considered as the general misfortune of mankind.\r\n"
+         "This idea will add the inducements of philanthropy to those of\r\n"
+         " patriotism, to heighten the solicitude which all considerate and\r\n"
+         " good men must feel for the event. Happy will it be if our choice\r\n"
+         " should be directed by a judicious estimate of our true interests,\r\n"
+         " unperplexed and unbiased by considerations not connected with the\r\n"
+         " public good. But this is a thing more ardently to be wished than\r\n"
+         " seriously to be expected. The plan offered to our deliberations\r\n"
+         " affects too many particular interests, innovates upon too many local\r\n"
+         " institutions, not to involve in its discussion a variety of objects\r\n"
+         " foreign to its merits, and of views, passions and prejudices little\r\n"
+         " favorable to the discovery of truth.\r\n"
+         "Among the most formidable of the obstacles which the new\r\n"
+         " Constitution will have to encounter may readily be distinguished the\r\n"
+         " obvious interest of a certain class of men in every State to resist\r\n"
+         " all changes which may hazard a diminution of the power, emolument,\r\n"
+         " and consequence of the offices they hold under the State\r\n"
+         " establishments; and the perverted ambition of another class of men,\r\n"
+         " who will either hope to aggrandize themselves by the confusions of\r\n"
+         " their country, or will flatter themselves with fairer prospects of\r\n"
+         " elevation from the subdivision of the empire into several partial\r\n"
+         " confederacies than from its union under one government.\r\n",
+         "remark, the crisis at which we are arrived may with propriety be regarded as the era in which "
+         "that decision is to be made; and a wrong election of the part we shall act may, in this view, "
+         "deserve to be considered as the general misfortune of mankind.\n"
+         "\n"
+         "This idea will add the inducements of philanthropy to those of patriotism, to heighten the "
+         "solicitude which all considerate and good men must feel for the event. Happy will it be if "
+         "our choice should be directed by a judicious estimate of our true interests, unperplexed "
+         "and unbiased by considerations not connected with the public good. But this is a thing more "
+         "ardently to be wished than seriously to be expected. The plan offered to our deliberations "
+         "affects too many particular interests, innovates upon too many local institutions, not to "
+         "involve in its discussion a variety of objects foreign to its merits, and of views, passions "
+         "and prejudices little favorable to the discovery of truth.\n"
+         "\n"
+         "Among the most formidable of the obstacles which the new Constitution will have to encounter "
+         "may readily be distinguished the obvious interest of a certain class of men in every State "
+         "to resist all changes which may hazard a diminution of the power, emolument, and consequence "
+         "of the offices they hold under the State establishments; and the perverted ambition of another "
+         "class of men, who will either hope to aggrandize themselves by the confusions of their country, "
+         "or will flatter themselves with fairer prospects of elevation from the subdivision of the "
+         "empire into several partial confederacies than from its union under one government.\n"},
+        {"paragraphs marked by nothing but a short last line",
+         "one side, compressing the mouth and face to a mere\r\n"
+         "mass of ruddy flesh on account of the exertion, and\r\n"
+         "drawing up the watch by its chain, like a bucket from a\r\n"
+         "well.\r\n"
+         "But some thoughtfull persons, who had seen him\r\n"
+         "walking across one of his fields on a certain December\r\n"
+         "morning -- sunny and exceedingly mild -- might have\r\n"
+         "regarded Gabriel Oak in other aspects than these. In\r\n"
+         "his face one might notice that many of the hues and\r\n"
+         "curves of youth had tarried on to manhood: there even\r\n"
+         "remained in his remoter crannies some relics of the boy.\r\n"
+         "His height and breadth would have been sufficient to\r\n"
+         "make his presence imposing, had they been exhibited\r\n",
+         "one side, compressing the mouth and face to a mere mass of ruddy flesh on account of the "
+         "exertion, and drawing up the watch by its chain, like a bucket from a well.\n"
+         "\n"
+         "But some thoughtfull persons, who had seen him walking across one of his fields on a certain "
+         "December morning \x97 sunny and exceedingly mild \x97 might have regarded Gabriel Oak in "
+         "other aspects than these. In his face one might notice that many of the hues and curves of "
+         "youth had tarried on to manhood: there even remained in his remoter crannies some relics "
+         "of the boy. His height and breadth would have been sufficient to make his presence imposing, "
+         "had they been exhibited\n"},
+        {"dialogue marked so",
+         "than half a minute, when the vehicle was brought to a\r\n"
+         "standstill just beneath his eyes.\r\n"
+         "\"The tailboard of the waggon is gone, Miss.\" said the\r\n"
+         "waggoner.\r\n"
+         "\"Then I heard it fall.\" said the girl, in a soft, though\r\n"
+         "not particularly low voice. \"I heard a noise I could\r\n"
+         "not account for when we were coming up the hill.\"\r\n"
+         "\"I'll run back.\"\r\n"
+         "\"Do.\" she answered.\r\n"
+         "The sensible horses stood -- perfectly still, and the\r\n"
+         "waggoner's steps sank fainter and fainter in the distance.\r\n",
+         "than half a minute, when the vehicle was brought to a standstill just beneath his eyes.\n"
+         "\n"
+         "\"The tailboard of the waggon is gone, Miss.\" said the waggoner.\n"
+         "\n"
+         "\"Then I heard it fall.\" said the girl, in a soft, though not particularly low voice. \"I "
+         "heard a noise I could not account for when we were coming up the hill.\" \"I'll run back.\"\n"
+         "\n"
+         "\"Do.\" she answered.\n"
+         "\n"
+         "The sensible horses stood \x97 perfectly still, and the waggoner's steps sank fainter and "
+         "fainter in the distance.\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
+}
+
+// A line that goes on in lower case, or after a dash, continues its
+// paragraph whatever starts it.
+TEST(ReaderText, LinesThatGoOnAreJoined)
+{
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"a spaced dash at a line's start is no bullet",
+         "nach den Auff\xFChrungen (aber kommt mir nicht mit Dienstmann oder\r\n"
+         "Mausefallenh\xE4ndler) ist Ball. Und du mu\xDFt bedenken, mein erster\r\n"
+         "gro\xDF" "er Ball ist vielleicht auch mein letzter. Unter sechs Kameraden\r\n"
+         "- nat\xFCrlich beste T\xE4nzer - wird gar nicht angenommen. Und mit dem\r\n"
+         "Fr\xFChzug k\xF6nnt ihr wieder zur\xFC" "ck.\xAB Der Vetter versprach alles, und so\r\n"
+         "trennte man sich.\r\n",
+         "nach den Auff\xFChrungen (aber kommt mir nicht mit Dienstmann oder Mausefallenh\xE4ndler) "
+         "ist Ball. Und du mu\xDFt bedenken, mein erster gro\xDF" "er Ball ist vielleicht auch mein "
+         "letzter. Unter sechs Kameraden - nat\xFCrlich beste T\xE4nzer - wird gar nicht angenommen. "
+         "Und mit dem Fr\xFChzug k\xF6nnt ihr wieder zur\xFC" "ck.\xAB Der Vetter versprach alles, "
+         "und so trennte man sich.\n"},
+        {"a dash on a line indented by one",
+         "Between this half-wooded, half naked hill, and the\r\n"
+         "vague still horizon that its summit indistinctly com-\r\n"
+         "manded, was a mysterious sheet of fathomless shade\r\n"
+         " -- the sounds from which suggested that what it con-\r\n"
+         "cealed bore some reduced resemblance to features here.\r\n"
+         "The thin grasses, more or less coating the hill, were\r\n",
+         "Between this half-wooded, half naked hill, and the vague still horizon that its summit indistinctly "
+         "com-manded, was a mysterious sheet of fathomless shade\x97 the sounds from which suggested "
+         "that what it con-cealed bore some reduced resemblance to features here. The thin grasses, "
+         "more or less coating the hill, were\n"},
+        {"a stray space before a line that goes on",
+         "simply duels between strangers--duels between people who had never\r\n"
+         "even been introduced to each other, and between whom existed no\r\n"
+         "cause of offense whatever.  Many a time I had seen a couple of boys,\r\n"
+         "strangers, meet by chance, and say simultaneously, \xE2\x80\x9CI can lick you,\xE2\x80\x9D\r\n"
+         " and go at it on the spot; but I had always imagined until now that\r\n"
+         "that sort of thing belonged to children only, and was a sign and\r\n"
+         "mark of childhood; but here were these big boobies sticking to it\r\n",
+         "simply duels between strangers\x97" "duels between people who had never even been introduced "
+         "to each other, and between whom existed no cause of offense whatever. Many a time I had seen "
+         "a couple of boys, strangers, meet by chance, and say simultaneously, \x93I can lick you,\x94 "
+         "and go at it on the spot; but I had always imagined until now that that sort of thing belonged "
+         "to children only, and was a sign and mark of childhood; but here were these big boobies sticking "
+         "to it\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
 }
 
 TEST(ReaderText, ATextOfWholeParagraphsComesOutUnchanged)
@@ -260,8 +1000,8 @@ TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
         {"e\xCC\x81t\xC3\xA9", "cp1252", "\xE9t\xE9"},                       // e and a combining acute: é
         {"\xEF\xAC\x81" "ne \xEF\xAC\x82" "ow", "cp1252", "fine flow"},    // ligatures
         {"\xE2\x85\xA0 \xEF\xBC\xA1", "cp1252", "I A"},                     // Ⅰ, full-width A
-        {"\xD0\x96\xD1\x83\xD0\xBA", "cp1252", "\x8Euk"},                   // Жук: Ž in Windows-1252
-        {"\xD0\x96\xD1\x83\xD0\xBA", "latin1", "Zuk"},                      // and Z where there is no Ž
+        {"\xD0\x96\xD1\x83\xD0\xBA", "cp1252", "Zhuk"},                     // Жук: romanised, not Žuk
+        {"\xD0\x96\xD1\x83\xD0\xBA", "latin1", "Zhuk"},
         {"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "cp1252", "l\xF3gos"}, // λόγος
         {"\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D", "cp1252", "\x91" "a\x92 \x93" "b\x94"},
         {"\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D", "latin1", "'a' \"b\""},
@@ -287,6 +1027,32 @@ TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
     EXPECT_EQ(r.out, "a ? b ? ?\n");
     EXPECT_EQ(r.err, "reader-text: " + dir / "in.txt" + ": 3 characters not in cp1252 became \"?\": "
                      "U+2603 \xE2\x98\x83, U+1F600 \xF0\x9F\x98\x80\n");
+}
+
+// Other scripts as readers of the Latin alphabet alone read them: word by
+// word, by the spelling rules of BGN/PCGN (Cyrillic) and ELOT/UNGEGN
+// (Greek), not letter by letter in a scholar's accents (Čto, kakaâ).
+TEST(ReaderText, RomanisesOtherScriptsForReadersOfLatinAlone)
+{
+    struct {
+        const char* in;
+        const char* table;
+        const char* out;
+    } rows[] = {
+        {"Что? Какая ёлка! Съешь же ещё", "cp1252", "Chto? Kakaya y\xEBlka! S\"yesh' zhe yeshch\xEB"},
+        {"Что? Какая ёлка!", "cp437", "Chto? Kakaya y\x89lka!"},
+        {"ЧТО ВЫ, Ш. Шуйский", "cp1252", "CHTO VY, Sh. Shuyskiy"},      // capitals, an initial
+        {"кончится тревога, й", "cp1252", "konchitsya trevoga, y"},     // no BGN dot; й is not и
+        {"Київ, Ђурђевдан", "cp1252", "Kyyiv, Durdevdan"},  // Ukrainian and Serbian by their own letters
+        {"Міръ Бѣлый", "cp1252", "Mir Belyy"},                            // the old spelling
+        {"Σίβυλλα τί θέλεις; ΘΕΟΣ", "cp1252", "S\xEDvylla t\xED th\xE9leis; THEOS"},
+        {"Ευαγγέλιο, ουρανός", "latin1", "Evang\xE9lio, ouran\xF3s"},
+        {"π, αβγ", "cp437", "\xE3, avg"},  // a word the table has stays; no word is half Greek
+        {"Երևան", "cp1252", "Yerevan"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(prepared(std::string(row.in) + "\n", {"-t", row.table}), std::string(row.out) + "\n")
+            << row.in << " in " << row.table;
 }
 
 TEST(ReaderText, CutsAProjectGutenbergFrame)
@@ -316,6 +1082,85 @@ TEST(ReaderText, CutsAProjectGutenbergFrame)
         EXPECT_EQ(prepared(c.in), c.out) << c.what;
     // -k keeps it all
     EXPECT_EQ(prepared(cases[1].in, {"-k"}), cases[1].in);
+}
+
+// The frames of real books, cut down to their markers, and the forms they
+// take elsewhere: each marker wherever it stands on its line and in every
+// wording it has had. The licence is a line here; in a book it is 3,000
+// words that the reader would otherwise find after the end.
+TEST(ReaderText, FindsTheFramesMarkersInAllTheirForms)
+{
+    const std::string story = "Good-by, Robin lad, I lo'e you weel.\r\n\r\n"
+                              "                                               SALLIE.\r\n";
+    const std::string kept = "Good-by, Robin lad, I lo'e you weel.\n\nSALLIE.\n";
+    const std::string licence = "\r\n\r\nSection 1. General Terms of Use and Redistributing Project Gutenberg\r\n";
+    struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"1993: a starred title, the small print's end, \"The end of ... Etext\"",
+         "***The Project Gutenberg Etext of Dear Enemy by Jean Webster***\r\n\r\n"
+         "***START**THE SMALL PRINT!**FOR PUBLIC DOMAIN ETEXTS**START***\r\n"
+         "Why is this \"Small Print!\" statement here?  You know: lawyers.\r\n"
+         "*END*THE SMALL PRINT! FOR PUBLIC DOMAIN ETEXTS*Ver.04.29.93*END*\r\n\r\n\r\n" + story +
+             "\r\n\r\nThe end of Project Gutenberg Etext of \"Dear Enemy\"\r\n\r\n\r\n",
+         kept},
+        {"1992: the small print between asterisks, its lawyer's signature after it, \"Edition\"",
+         "This is the January 1992 Project Gutenberg release of:\r\n \r\nO Pioneers!\r\n \r\n"
+         "**START****The small print!**For public domain etexts****START**\r\n \r\n"
+         "*BEFORE!* YOU USE OR READ THIS ETEXT\r\n \r\n"
+         "**END******The small print!**For public domain etexts******END**\r\n \r\n"
+         "Version of 12-26-91 (revised 1-20-92)\r\nBY: CHARLES B. KRAMER, ESQ.\r\nNY and IL Bars\r\n"
+         "CompuServe:  72600,2026\r\n \r\n \r\n" + story + " \r\nEnd of the Project Gutenberg Edition of O Pioneers!\r\n",
+         kept},
+        {"the line before the licence worded \"End of The ... Etext of\", then the *** one",
+         "*** START OF THIS PROJECT GUTENBERG EBOOK ANNA KARENINA ***\r\n\r\n" + story +
+             "\r\nEnd of The Project Gutenberg Etext of Anna Karenina by Leo Tolstoy\r\n\r\n\r\n"
+             "*** END OF THIS PROJECT GUTENBERG EBOOK ANNA KARENINA ***\r\n" + licence,
+         kept},
+        {"2002: a comma in the markers, the small print after the end",
+         "*** START OF THE PROJECT GUTENBERG EBOOK, THE ARABIAN NIGHTS ENTERTAINMENTS COMPLETE ***\r\n\r\n" + story +
+             "\r\n*** END OF THE PROJECT GUTENBERG EBOOK, THE ARABIAN NIGHTS ENTERTAINMENTS COMPLETE ***\r\n\r\n"
+             "***START**THE SMALL PRINT!**FOR PUBLIC DOMAIN EBOOKS**START***\r\n"
+             "*END THE SMALL PRINT! FOR PUBLIC DOMAIN EBOOKS*Ver.02/11/02*END*\r\n",
+         kept},
+        {"a book with no start marker: the small print after its end does not start it",
+         "The Project Gutenberg EBook of Old Tales\r\n\r\n" + story +
+             "\r\nEnd of Project Gutenberg's Old Tales, by Someone\r\n\r\n"
+             "*END THE SMALL PRINT! FOR PUBLIC DOMAIN EBOOKS*Ver.02/11/02*END*\r\n",
+         "The Project Gutenberg EBook of Old Tales\n\n" + kept},
+        {"indented and centred markers, the start's title carried onto a second line",
+         "      *** START OF THE PROJECT GUTENBERG EBOOK THE MEMOIRS OF A VERY\r\n"
+         "             LONG TITLE INDEED ***\r\n\r\n" + story +
+             "\r\n                 *** END OF THE PROJECT GUTENBERG EBOOK THE MEMOIRS ***\r\n" + licence,
+         kept},
+        {"an indented line before the licence, in lower case", "*** START OF THIS PROJECT GUTENBERG EBOOK X ***\r\n\r\n" +
+             story + "\r\n\r\n     end of the project gutenberg ebook of X\r\n" + licence,
+         kept},
+        {"a copyrighted book's markers",
+         "*** START OF THE COPYRIGHTED PROJECT GUTENBERG EBOOK X ***\r\n\r\n" + story +
+             "\r\n*** END OF THE COPYRIGHTED PROJECT GUTENBERG EBOOK X ***\r\n" + licence,
+         kept},
+        {"a marker in brackets among asterisks, after the text on its line",
+         "*** START OF THE PROJECT GUTENBERG EBOOK X ***\r\n\r\n" + story +
+             "\r\n[***END OF THE PROJECT GUTENBERG EBOOK X***]\r\n" + licence,
+         kept},
+        {"the story's own mentions of Project Gutenberg are kept",
+         "*** START OF THE PROJECT GUTENBERG EBOOK X ***\r\n\r\n"
+         "He read to the end of the list, and then he went on to\r\n"
+         "the end of Project Gutenberg's catalogue, which took a week.\r\n\r\n"
+         "The end of Project Gutenberg came to him in a dream.\r\n\r\n"
+         "End of Project Gutenberg talk, said the host.\r\n\r\n" + story,
+         "He read to the end of the list, and then he went on to the end of Project Gutenberg's catalogue, which "
+         "took a week.\n\nThe end of Project Gutenberg came to him in a dream.\n\n"
+         "End of Project Gutenberg talk, said the host.\n\n" + kept},
+        {"the header's title after a blank first line",
+         "\nTitle: Old\n       Tales\n\nAuthor: Someone\n\n*** START OF THE PROJECT GUTENBERG EBOOK OLD ***\n\n" +
+             story,
+         "Title: Old Tales\nAuthor: Someone\n\n" + kept},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.in), c.out) << c.what;
 }
 
 // A zip of the members in order: the mimetype stored, as EPUBs have it,
@@ -410,6 +1255,47 @@ TEST(ReaderText, ReadsAnEpubsSpineInOrder)
               "Roses are red,\nviolets are blue.\n\n"
               "Chapter Two\n\n"
               "The end.\n");
+}
+
+// An EPUB as Project Gutenberg makes them, cut down: the frame inside the
+// book, a play's speeches with <br/>, and a poem's lines each a <div>.
+TEST(ReaderText, ARealEpubComesOutRight)
+{
+    temp_dir dir;
+    const std::string path = dir / "play.epub";
+    const std::string head = XHTML_HEAD;
+    write_zip(path,
+              {{"mimetype", "application/epub+zip"},
+               {"META-INF/container.xml", container_of("OEBPS/content.opf")},
+               {"OEBPS/content.opf", package_of({"0.htm.html", "1.htm.html", "2.htm.html"})},
+               {"OEBPS/0.htm.html",
+                head + "<div id=\"pg-header\"><h2>The Project Gutenberg eBook of <span>The Importance of Being "
+                       "Earnest</span></h2><div>This eBook is for the use of anyone anywhere in the United States "
+                       "and\nmost other parts of the world at no cost.</div>"
+                       "<div id=\"pg-machine-header\"><p><strong>Title</strong>: The Importance of Being Earnest"
+                       "</p>\n<div><p><strong>Author</strong>: Oscar Wilde</p>\n</div></div>"
+                       "<div id=\"pg-start-separator\">\n<span>*** START OF THE PROJECT GUTENBERG EBOOK THE "
+                       "IMPORTANCE OF BEING EARNEST ***</span>\n</div></div>"
+                       "<h1>The Importance of Being Earnest</h1>\n<h2>THE PERSONS IN THE PLAY</h2>\n"
+                       "<p>John Worthing, J.P.<br/>\nAlgernon Moncrieff<br/>\nLane, Manservant\n</p></body></html>"},
+               {"OEBPS/1.htm.html",
+                head + "<p>ALGERNON.<br/>\nDid you hear what I was playing, Lane?\n</p>\n"
+                       "<p>LANE.<br/>\nI didn\xE2\x80\x99t think it polite to listen, sir.\n</p>\n"
+                       "<div class=\"linegroup\"><div>April is the cruellest month, breeding</div>\n"
+                       "<div>Lilacs out of the dead land, mixing</div></div></body></html>"},
+               {"OEBPS/2.htm.html",
+                head + "<div id=\"pg-footer\"><div id=\"pg-end-separator\">\n<span>*** END OF THE PROJECT "
+                       "GUTENBERG EBOOK THE IMPORTANCE OF BEING EARNEST ***</span>\n</div>\n"
+                       "<div>Updated editions will replace the previous one.</div></div></body></html>"}});
+    const tool_result r = run(dir, {path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Title: The Importance of Being Earnest\nAuthor: Oscar Wilde\n\n"
+              "The Importance of Being Earnest\n\nTHE PERSONS IN THE PLAY\n\n"
+              "John Worthing, J.P.\nAlgernon Moncrieff\nLane, Manservant\n\n"
+              "ALGERNON.\nDid you hear what I was playing, Lane?\n"
+              "LANE.\nI didn\x92t think it polite to listen, sir.\n"
+              "April is the cruellest month, breeding\nLilacs out of the dead land, mixing\n");
 }
 
 // The container, the package and the pages named in another case than the

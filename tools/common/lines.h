@@ -6,7 +6,7 @@
 
 struct text_line {
     std::string_view bytes;  // without the LF, and without a CR before it
-    size_t next;             // where the next line starts; past the end after the last
+    size_t next;             // where the next line starts; the text's size after the last
 };
 
 // The line that starts at offset at, which is within text.
@@ -18,5 +18,5 @@ inline text_line line_at(std::string_view text, size_t at)
     std::string_view line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    return {line, end + 1};
+    return {line, end < text.size() ? end + 1 : text.size()};
 }

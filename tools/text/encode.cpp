@@ -2,15 +2,18 @@
 // for what the ones before could not do:
 //   1. invisible characters (soft hyphens, zero-width characters, byte-order
 //      marks, variation selectors) and accents with no letter are dropped;
-//   2. a letter loses its accents, the last first, until the table has it
-//      (ǘ to ü where the table has ü, Ǘ to U where not); letters that no
+//   2. a Latin letter loses its accents, the last first, until the table has
+//      it (ǘ to ü where the table has ü, Ǘ to U where not); letters that no
 //      accent makes (Ł, Ø, Đ, ß) take ICU's Latin-ASCII form;
 //   3. ligatures and compatibility forms are decomposed (ﬁ to fi);
-//   4. other scripts are transliterated to Latin by ICU's Any-Latin, whose
-//      letters then take steps 2 and 3;
+//   4. a word of another script is romanised as a whole, by rules made for
+//      readers who know only the Latin alphabet: BGN/PCGN for Cyrillic (Что
+//      is Chto, какая kakaya), ELOT/UNGEGN for Greek (θέλεις is théleis),
+//      BGN for Armenian, Georgian and Ethiopic, ICU's Any-Latin for the
+//      rest; its letters then take steps 2 and 3;
 //   5. quotes, dashes and the ellipsis take their ASCII forms ("--" for the
 //      em dash, the typewriter's); a space of any width is a space; other
-//      symbols take Latin-ASCII's form (© to (C));
+//      symbols take Latin-ASCII's form (© to (C), the soft sign's ʹ to ');
 //   6. what is left is "?".
 // ICU's data and rules are its own, so the result is the same in every
 // locale, unlike iconv's //TRANSLIT.
@@ -136,13 +139,13 @@ character_form form_of(encoder& e, UChar32 c, int depth)
     // 1. nothing to see
     if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || is_mark(c))
         return {"", false};
-    // 2. the letter without its accents
-    std::string bytes;
-    if (strip_accents(e, c, &bytes))
-        return {bytes, false};
+    // 2. the Latin letter without its accents (й is not и)
     icu::UnicodeString s;
     UErrorCode error = U_ZERO_ERROR;
     const UScriptCode script = uscript_getScript(c, &error);
+    std::string bytes;
+    if (script == USCRIPT_LATIN && strip_accents(e, c, &bytes))
+        return {bytes, false};
     if (script == USCRIPT_LATIN && u_isalpha(c) && transliterated(transliterator(e.latin_ascii, "Latin-ASCII"), c, &s))
         return table_form(e, s, depth);
     // 3. ligatures and compatibility forms (not mere accents: ό is Greek,
@@ -150,7 +153,7 @@ character_form form_of(encoder& e, UChar32 c, int depth)
     const icu::UnicodeString one(c);
     if (nfkd().normalize(one, s, error); U_SUCCESS(error) && s != nfd().normalize(one, error))
         return table_form(e, nfc().normalize(s, error), depth);
-    // 4. other scripts
+    // 4. other scripts, as letters apart: what their word's romanisation left
     if (script != USCRIPT_LATIN && script != USCRIPT_COMMON && script != USCRIPT_INHERITED &&
         transliterated(transliterator(e.any_latin, "Any-Latin"), c, &s))
         return table_form(e, s, depth);
@@ -237,6 +240,143 @@ void put_accent(encoder& e, const uint8_t* p, int32_t at, int32_t end, UChar32 m
     last = {both, end, base.at};
 }
 
+// The romanisation of a script's words: made for readers of the Latin
+// alphabet alone, where ICU has one that spells the script whole (its
+// BGN rules for Hebrew and Arabic leave letters out, for Korean do
+// nothing); Any-Latin, ICU's scholarly one, for the rest.
+const char* romanisation(UScriptCode script)
+{
+    switch (script) {
+    case USCRIPT_CYRILLIC: return "Russian-Latin/BGN";
+    case USCRIPT_GREEK: return "Greek-Latin/UNGEGN";
+    case USCRIPT_ARMENIAN: return "Armenian-Latin/BGN";
+    case USCRIPT_GEORGIAN: return "Georgian-Latin/BGN";
+    case USCRIPT_ETHIOPIC: return "Amharic-Latin/BGN";
+    default: return "Any-Latin";
+    }
+}
+
+// A Cyrillic word in today's spelling (the old letters ѣ, ѳ, ѵ and a
+// word's last ъ gone), and the BGN rules of its language, known by the
+// letters only it has; Russian when none.
+const char* modern_cyrillic(icu::UnicodeString& word)
+{
+    bool old = false, ukrainian = false, i = false;
+    const char* id = "Russian-Latin/BGN";
+    for (int32_t k = 0; k < word.length(); k++) {
+        const char16_t c = word[k];
+        const bool capital = c < 0x430 || (c >= 0x460 && !(c & 1));
+        const char16_t lower = c >= 0x400 && c < 0x410   ? char16_t(c + 0x50)
+                               : c >= 0x410 && c < 0x430 ? char16_t(c + 0x20)
+                               : c >= 0x460              ? char16_t(c | 1)
+                                                         : c;
+        switch (lower) {
+        case 0x463: word.setCharAt(k, capital ? u'Е' : u'е'); old = true; break;  // ѣ
+        case 0x473: word.setCharAt(k, capital ? u'Ф' : u'ф'); old = true; break;  // ѳ
+        case 0x475: word.setCharAt(k, capital ? u'И' : u'и'); old = true; break;  // ѵ
+        case 0x456: i = true; break;                                                // і
+        case 0x454: case 0x457: case 0x491: ukrainian = true; break;               // є ї ґ
+        case 0x45E: id = "Belarusian-Latin/BGN"; break;                            // ў
+        case 0x452: case 0x45B: case 0x45F: case 0x459: case 0x45A: case 0x458:    // ђ ћ џ љ њ ј
+            id = "Serbian-Latin/BGN";
+            break;
+        case 0x453: case 0x45C: case 0x455: id = "Macedonian-Latin/BGN"; break;    // ѓ ќ ѕ
+        }
+    }
+    if (word.length() > 1 && (word.endsWith(u"ъ") || word.endsWith(u"Ъ"))) {
+        word.truncate(word.length() - 1);
+        old = true;
+    }
+    if (i && old)
+        for (int32_t k = 0; k < word.length(); k++)
+            if (word[k] == 0x456 || word[k] == 0x406)
+                word.setCharAt(k, word[k] == 0x456 ? u'и' : u'И');
+    return ukrainian || (i && !old) ? "Ukrainian-Latin/BGN" : id;
+}
+
+bool romanised(UScriptCode script)
+{
+    return script != USCRIPT_LATIN && script != USCRIPT_COMMON && script != USCRIPT_INHERITED &&
+           script != USCRIPT_UNKNOWN && script != USCRIPT_INVALID_CODE;
+}
+
+// The form of a word of a script the table lacks (with its accents),
+// worked out once: its spelling decides each letter's (BGN spells е as
+// ye at the start of a word, ЧТО as CHTO).
+const word_form& cached_word(encoder& e, std::string_view word, UScriptCode script)
+{
+    auto found = e.words.find(std::string(word));
+    if (found != e.words.end())
+        return found->second;
+    word_form f;
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(word);
+    bool kept = true;
+    for (int32_t k = 0; k < s.length() && kept; k = s.moveIndex32(k, 1))
+        kept = s.char32At(k) < 0x10000 && e.letter_for[s.char32At(k)];
+    if (kept) {
+        for (int32_t k = 0; k < s.length(); k = s.moveIndex32(k, 1))
+            f.bytes += char(e.letter_for[s.char32At(k)]);
+        return e.words.emplace(std::string(word), std::move(f)).first->second;
+    }
+    // a word in capitals stays in capitals (КРЕМЛЕВСКИЕ is KREMLEVSKIYE,
+    // not KREMLEVSKIYe), a lone capital is an initial (Ш. is Sh.)
+    int32_t letters = 0, capitals = 0;
+    for (int32_t k = 0; k < s.length(); k = s.moveIndex32(k, 1)) {
+        letters += u_isalpha(s.char32At(k));
+        capitals += u_isupper(s.char32At(k));
+    }
+    const char* id = romanisation(script);
+    if (script == USCRIPT_CYRILLIC)
+        id = modern_cyrillic(s);
+    icu::Transliterator*& made = e.romanisations[id];
+    if (icu::Transliterator* t = transliterator(made, id))
+        t->transliterate(s);
+    UErrorCode error = U_ZERO_ERROR;
+    s = nfc().normalize(s, error);
+    icu::UnicodeString cased;
+    for (int32_t k = 0; k < s.length(); k = s.moveIndex32(k, 1)) {
+        const UChar32 c = s.char32At(k);
+        if (c == 0x00B7)
+            continue;  // BGN's dot between letters that could be read as one (t·s): a reader reads on
+        cased.append(letters > 1 && capitals == letters ? u_toupper(c)
+                     : letters == 1 && capitals == 1 && k > 0 ? u_tolower(c)
+                                                              : c);
+    }
+    s = cased;
+    for (int32_t k = 0; k < s.length(); k = s.moveIndex32(k, 1)) {
+        const UChar32 c = s.char32At(k);
+        if (c < 0x80) {
+            f.bytes += char(c);
+        } else if (c < 0x10000 && e.byte_for[c]) {
+            f.bytes += char(e.byte_for[c]);
+        } else {
+            const character_form& g = cached_form(e, c);
+            f.bytes += g.bytes;
+            if (g.unknown)
+                f.unknown.push_back(char32_t(c));
+        }
+    }
+    return e.words.emplace(std::string(word), std::move(f)).first->second;
+}
+
+// Where the word of script that starts at i ends: its letters and accents
+// that the table lacks.
+int32_t word_end(const encoder& e, const uint8_t* p, int32_t i, int32_t n, UScriptCode script)
+{
+    while (i < n) {
+        int32_t k = i;
+        UChar32 c;
+        U8_NEXT(p, k, n, c);
+        UErrorCode error = U_ZERO_ERROR;
+        const UScriptCode of = c < 0x80 ? USCRIPT_COMMON : uscript_getScript(c, &error);
+        if (c < 0x80 || (c < 0x10000 && e.byte_for[c] && !e.letter_for[c]) ||
+            (of != script && of != USCRIPT_INHERITED))
+            break;
+        i = k;
+    }
+    return i;
+}
+
 }  // namespace
 
 void encode(encoder& e, std::string_view s, std::string& out) { encode(e, s, 0, s.size(), out); }
@@ -270,6 +410,13 @@ void encode(encoder& e, std::string_view s, size_t from, size_t to, std::string&
             out += char(e.byte_for[c]);
         } else if (is_mark(c)) {
             put_accent(e, p, at, i, c, last, out);
+        } else if (UErrorCode error = U_ZERO_ERROR; romanised(uscript_getScript(c, &error))) {
+            const UScriptCode script = uscript_getScript(c, &error);
+            i = word_end(e, p, i, n, script);
+            const word_form& w = cached_word(e, s.substr(size_t(at), size_t(i - at)), script);
+            out += w.bytes;
+            for (char32_t unknown : w.unknown)
+                count_unknown(e, UChar32(unknown));
         } else {
             put_character(e, c, out);
         }
@@ -279,9 +426,14 @@ void encode(encoder& e, std::string_view s, size_t from, size_t to, std::string&
 
 void start_encoder(encoder& e, char_table table)
 {
+    // the few letters of another script that a table has (α, Σ, π in
+    // IBM437) stand for themselves only where a whole word is made of
+    // them: a word they are part of is romanised whole, never half
     for (int byte = 0x80; byte < 0x100; byte++)
-        if (const char32_t c = table_character(table, byte); c && c < 0x10000)
-            e.byte_for[c] = uint8_t(byte);
+        if (const char32_t c = table_character(table, byte); c && c < 0x10000) {
+            UErrorCode error = U_ZERO_ERROR;
+            (romanised(uscript_getScript(UChar32(c), &error)) ? e.letter_for : e.byte_for)[c] = uint8_t(byte);
+        }
     // a soft hyphen is a place where a word may break, which the reader
     // never breaks at: it goes, although Windows-1252 and Latin-1 have it
     e.byte_for[0xAD] = 0;
@@ -292,5 +444,8 @@ void stop_encoder(encoder& e)
     delete e.any_latin;
     delete e.latin_ascii;
     e.any_latin = e.latin_ascii = nullptr;
+    for (auto& [script, t] : e.romanisations)
+        delete t;
+    e.romanisations.clear();
 }
 

@@ -19,9 +19,3 @@ enum class unwrap_mode {
 // put in pieces of about 64 KiB, which put clears; the text is UTF-8 with
 // LF or CR LF line ends.
 void unwrap(std::string_view text, unwrap_mode mode, encoder& e, const std::function<void(std::string&)>& put);
-
-// The wrap width the judging takes from a text: the width that 95% of the
-// lines of its blocks of two or more lines keep within (in a long text, of
-// 64 pieces of 64 KiB spread over it); 0 when the text is not hard-wrapped
-// (lines that long, or that short, were never wrapped to fit a page).
-int wrap_width(std::string_view text);
