@@ -1,6 +1,7 @@
-// TrueType fonts of a few hundred bytes, made for a test: square outlines
-// mapped to chosen characters, and embedded bitmap strikes of 1, 2, 4 or 8
-// bits a pixel. FreeType reads them as it reads any font.
+// Fonts of a few hundred bytes, made for a test: TrueType with square
+// outlines mapped to chosen characters and embedded bitmap strikes of 1, 2,
+// 4 or 8 bits a pixel; Type 1 with empty glyphs and any font matrix.
+// FreeType reads them as it reads any font.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,9 @@ struct tiny_strike {
 
 std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyphs,
                       const std::vector<tiny_strike>& strikes = {});
+
+// A Type 1 font (PFA: its private part encrypted, in hexadecimal) whose
+// glyphs have no outline, only an advance in font units, each named
+// uniXXXX for its character; matrix is the FontMatrix, "0.001 0 0 0.001 0 0"
+// for the usual 1000 units to the em.
+std::string tiny_type1(const std::string& matrix, const std::vector<std::pair<uint32_t, int>>& advances);

@@ -10,6 +10,7 @@
 #include FT_BITMAP_H
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -74,9 +75,11 @@ loaded render(FT_Face face, FT_ULong code, const strip_style& s, FT_Library libr
     // stands for the first column of the font's own cell, so the strip's
     // cell is the rest of it and every glyph keeps the font's advance; ink
     // outside the cell (at small sizes, a faint anti-aliased edge) is cut.
-    const int advance = int((slot->advance.x + 32) >> 6);
+    // A forged font's advance is anything: rounded without overflow and
+    // held to an int, so that the strip's width can be summed and refused.
+    const FT_Pos advance = slot->advance.x / 64 + (slot->advance.x % 64 >= 32);
     g->ink_x = slot->bitmap_left - 1;
-    g->width = std::max(advance - 1, 1);
+    g->width = int(std::clamp<FT_Pos>(advance - 1, 1, INT_MAX));
     g->coverage.assign(size_t(g->columns * g->rows), 0);
     for (int y = 0; y < g->rows; y++) {
         const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
@@ -125,13 +128,14 @@ void lay_out(const strip_style& s, const std::vector<glyph>& glyphs, int ascent,
 {
     // separator, then each glyph followed by a separator, the last by one
     // spare column instead: the reader drops the last column of the strip
-    int width = 1;
+    long long sum = 1;
     for (const glyph& g : glyphs)
-        width += g.width + 1;
-    if (width > STRIP_WIDTH_MAX)
-        fail("the strip would be %d pixels wide, more than the %d that can be loaded; "
+        sum += g.width + 1LL;
+    if (sum > STRIP_WIDTH_MAX)
+        fail("the strip would be %lld pixels wide, more than the %d that can be loaded; "
              "choose a smaller height",
-             width, STRIP_WIDTH_MAX);
+             sum, STRIP_WIDTH_MAX);
+    const int width = int(sum);
     strip->width = width;
     strip->height = s.height;
     strip->pitch = (width * 3 + 3) & ~3;
