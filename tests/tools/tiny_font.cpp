@@ -158,12 +158,14 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
     tables["cmap"] = bytes().u16(0).u16(1).u16(3).u16(1).u32(12).s + format4.s;
 
     if (!strikes.empty()) {
-        // each depth at every size, the first glyph's bitmap the same in all
-        constexpr int SIZES = 64;
+        // each depth at each of its sizes, the first glyph's bitmap the same in all
+        size_t sizes = 0;
+        for (const tiny_strike& strike : strikes)
+            sizes += size_t(strike.last_ppem - strike.first_ppem + 1);
         bytes eblc, ebdt;
         ebdt.u32(0x00020000);
-        eblc.u32(0x00020000).u32(uint32_t(strikes.size() * SIZES));
-        const size_t arrays_at = 8 + 48 * strikes.size() * SIZES;
+        eblc.u32(0x00020000).u32(uint32_t(sizes));
+        const size_t arrays_at = 8 + 48 * sizes;
         bytes arrays;
         for (const tiny_strike& strike : strikes) {
             const uint32_t image_at = uint32_t(ebdt.s.size());
@@ -180,7 +182,7 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
                     ebdt.u8(b);
             }
             const uint32_t image_end = uint32_t(ebdt.s.size());
-            for (int ppem = 1; ppem <= SIZES; ppem++) {
+            for (int ppem = strike.first_ppem; ppem <= strike.last_ppem; ppem++) {
                 eblc.u32(uint32_t(arrays_at + arrays.s.size())).u32(8 + 16).u32(1).u32(0);
                 eblc.u8(4).u8(0).u8(4).u8(1).u8(1).zeros(7);  // horizontal line metrics
                 eblc.u8(4).u8(0).u8(4).u8(1).u8(1).zeros(7);  // vertical

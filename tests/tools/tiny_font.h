@@ -16,8 +16,9 @@ struct tiny_glyph {
 
 struct tiny_strike {
     int bit_depth;  // 1, 2, 4 or 8
-    // the first glyph's bitmap at every size from 1 to 64 pixels: 4 x 4,
-    // its left half full ink, its right half none
+    // the first glyph's bitmap at every size from first_ppem to last_ppem
+    // pixels: 4 x 4, its left half full ink, its right half none
+    int first_ppem = 1, last_ppem = 64;
 };
 
 std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyphs,
