@@ -1,6 +1,7 @@
 // reader-font on hostile fonts and options: embedded bitmaps of any depth
 // read within their rows, a font without the table's glyphs refused, a
-// giant outline bounded, colours only as RRGGBB, a font only a file.
+// giant outline bounded, advances past any strip summed exactly, colours
+// only as RRGGBB, a font only a file.
 #include "display/font.h"
 #include "tiny_font.h"
 #include "tool_child.h"
@@ -72,6 +73,27 @@ TEST(ReaderFontHostile, FontsThatCannotMakeAStrip)
         EXPECT_EQ(access((dir / "font.bmp").c_str(), F_OK) == 0, c.status == 0) << c.font;
         unlink((dir / "font.bmp").c_str());
     }
+}
+
+// Advances whose sum passes 2^32 pixels: at a matrix of 4 em to the unit
+// and 254 pixels to the em, 129 glyphs of 32,767 units and one of 387 make
+// 4,294,967,467 pixels, which an int held as 171: a strip that narrow was
+// made, and written far past its end (a segmentation fault).
+TEST(ReaderFontHostile, AdvancesPastAnyStripAreSummedExactly)
+{
+    temp_dir dir;
+    std::vector<std::pair<uint32_t, int>> advances;
+    for (uint32_t c = 0x21; c < 0x7F; c++)
+        advances.emplace_back(c, 32767);
+    for (uint32_t c = 0xA0; c < 0xC4; c++)
+        advances.emplace_back(c, c == 0xC3 ? 387 : 32767);
+    write_file(dir / "wide.pfa", tiny_type1("4 0 0 1 0 0", advances));
+    const child_result r = run_child(READER_FONT, dir, {"-H", "255", "-o", dir / "font.bmp", dir / "wide.pfa"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("lacks 87 of the 217 characters of cp1252"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the strip would be 4294967467 pixels wide, more than the 16383"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(access((dir / "font.bmp").c_str(), F_OK), -1);
 }
 
 TEST(ReaderFontHostile, ColoursAreSixHexadecimalDigits)

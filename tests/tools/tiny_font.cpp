@@ -1,6 +1,7 @@
 #include "tiny_font.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -23,7 +24,74 @@ uint32_t checksum(const std::string& t)
     return sum;
 }
 
+// Type 1's encryption: key 55665 for the private part, 4330 for each
+// glyph's program, after four bytes that only start the key's stream.
+std::string encrypted(const std::string& plain, uint16_t key)
+{
+    std::string out;
+    for (const char p : std::string(4, '\0') + plain) {
+        const uint8_t c = uint8_t(uint8_t(p) ^ key >> 8);
+        key = uint16_t((c + key) * 52845u + 22719u);
+        out += char(c);
+    }
+    return out;
+}
+
+// A number in a glyph program: one byte, two, or 255 and four.
+std::string charstring_number(int v)
+{
+    if (v >= -107 && v <= 107)
+        return std::string(1, char(v + 139));
+    if (v >= 108 && v <= 1131)
+        return {char((v - 108) / 256 + 247), char((v - 108) % 256)};
+    if (v >= -1131 && v <= -108)
+        return {char((-v - 108) / 256 + 251), char((-v - 108) % 256)};
+    return bytes().u8(255).u32(uint32_t(v)).s;
+}
+
 }  // namespace
+
+std::string tiny_type1(const std::string& matrix, const std::vector<std::pair<uint32_t, int>>& advances)
+{
+    // hsbw (side bearing 0, the advance), endchar
+    auto empty = [](int advance) {
+        return encrypted(charstring_number(0) + charstring_number(advance) + "\x0d\x0e", 4330);
+    };
+    std::string program = "dup /Private 8 dict dup begin\n"
+                          "/RD {string currentfile exch readstring pop} executeonly def\n"
+                          "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n"
+                          "/lenIV 4 def\n/BlueValues [] ND\n/MinFeature {16 16} ND\n/password 5839 def\n"
+                          "2 index /CharStrings " + std::to_string(advances.size() + 1) + " dict dup begin\n";
+    auto glyph = [&](const std::string& name, int advance) {
+        const std::string code = empty(advance);
+        program += "/" + name + " " + std::to_string(code.size()) + " RD " + code + " ND\n";
+    };
+    glyph(".notdef", 500);
+    for (const auto& [character, advance] : advances) {
+        char name[16];
+        snprintf(name, sizeof name, "uni%04X", unsigned(character));
+        glyph(name, advance);
+    }
+    program += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
+               "mark currentfile closefile\n";
+
+    std::string font = "%!PS-AdobeFont-1.0: Tiny 001.000\n11 dict begin\n/FontName /Tiny def\n"
+                       "/PaintType 0 def\n/FontType 1 def\n/FontMatrix [" + matrix + "] readonly def\n"
+                       "/FontBBox {0 0 0 0} readonly def\n/Encoding StandardEncoding def\n"
+                       "currentdict end\ncurrentfile eexec\n";
+    static const char HEX[] = "0123456789abcdef";
+    const std::string hidden = encrypted(program, 55665);
+    for (size_t k = 0; k < hidden.size(); k++) {
+        font += HEX[uint8_t(hidden[k]) >> 4];
+        font += HEX[uint8_t(hidden[k]) & 15];
+        if (k % 32 == 31)
+            font += '\n';
+    }
+    // the 512 zeros and cleartomark that end every Type 1 font
+    for (int line = 0; line < 8; line++)
+        font += "\n" + std::string(64, '0');
+    return font + "\ncleartomark\n";
+}
 
 std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyphs,
                       const std::vector<tiny_strike>& strikes)
@@ -90,12 +158,14 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
     tables["cmap"] = bytes().u16(0).u16(1).u16(3).u16(1).u32(12).s + format4.s;
 
     if (!strikes.empty()) {
-        // each depth at every size, the first glyph's bitmap the same in all
-        constexpr int SIZES = 64;
+        // each depth at each of its sizes, the first glyph's bitmap the same in all
+        size_t sizes = 0;
+        for (const tiny_strike& strike : strikes)
+            sizes += size_t(strike.last_ppem - strike.first_ppem + 1);
         bytes eblc, ebdt;
         ebdt.u32(0x00020000);
-        eblc.u32(0x00020000).u32(uint32_t(strikes.size() * SIZES));
-        const size_t arrays_at = 8 + 48 * strikes.size() * SIZES;
+        eblc.u32(0x00020000).u32(uint32_t(sizes));
+        const size_t arrays_at = 8 + 48 * sizes;
         bytes arrays;
         for (const tiny_strike& strike : strikes) {
             const uint32_t image_at = uint32_t(ebdt.s.size());
@@ -112,7 +182,7 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
                     ebdt.u8(b);
             }
             const uint32_t image_end = uint32_t(ebdt.s.size());
-            for (int ppem = 1; ppem <= SIZES; ppem++) {
+            for (int ppem = strike.first_ppem; ppem <= strike.last_ppem; ppem++) {
                 eblc.u32(uint32_t(arrays_at + arrays.s.size())).u32(8 + 16).u32(1).u32(0);
                 eblc.u8(4).u8(0).u8(4).u8(1).u8(1).zeros(7);  // horizontal line metrics
                 eblc.u8(4).u8(0).u8(4).u8(1).u8(1).zeros(7);  // vertical

@@ -1,6 +1,7 @@
-// TrueType fonts of a few hundred bytes, made for a test: square outlines
-// mapped to chosen characters, and embedded bitmap strikes of 1, 2, 4 or 8
-// bits a pixel. FreeType reads them as it reads any font.
+// Fonts of a few hundred bytes, made for a test: TrueType with square
+// outlines mapped to chosen characters and embedded bitmap strikes of 1, 2,
+// 4 or 8 bits a pixel; Type 1 with empty glyphs and any font matrix.
+// FreeType reads them as it reads any font.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,16 @@ struct tiny_glyph {
 
 struct tiny_strike {
     int bit_depth;  // 1, 2, 4 or 8
-    // the first glyph's bitmap at every size from 1 to 64 pixels: 4 x 4,
-    // its left half full ink, its right half none
+    // the first glyph's bitmap at every size from first_ppem to last_ppem
+    // pixels: 4 x 4, its left half full ink, its right half none
+    int first_ppem = 1, last_ppem = 64;
 };
 
 std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyphs,
                       const std::vector<tiny_strike>& strikes = {});
+
+// A Type 1 font (PFA: its private part encrypted, in hexadecimal) whose
+// glyphs have no outline, only an advance in font units, each named
+// uniXXXX for its character; matrix is the FontMatrix, "0.001 0 0 0.001 0 0"
+// for the usual 1000 units to the em.
+std::string tiny_type1(const std::string& matrix, const std::vector<std::pair<uint32_t, int>>& advances);

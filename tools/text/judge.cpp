@@ -72,7 +72,7 @@ struct block_facts {
     size_t rows = 0, dotted = 0, deeper = 0, drawn = 0, not_lower = 0;
 
     // set by hand: a table's row, or dot leaders among others
-    bool set(size_t k) const { return (lines[k].entry != 0) | (lines[k].leaders & leaders); }
+    bool set(size_t k) const { return (lines[k].entry != 0) | int(lines[k].leaders & leaders); }
 };
 
 // The wrapping ended this line: the next word did not fit after it. A line
@@ -82,9 +82,9 @@ bool full(const block_facts& b, size_t k, int slack)
     const line& l = b.lines[k - 1];
     const int w = b.width;
     // tested all at once: no branch to mispredict
-    return (w != 0) & (l.columns <= w + w / 8) & (l.columns + 1 + b.lines[k].first_word > w - slack) &
-           (l.columns - l.indent >= w / 2) &  // far to the right, as a letter's closing: set so
-           !b.set(k - 1);
+    return int(w != 0) & int(l.columns <= w + w / 8) & int(l.columns + 1 + b.lines[k].first_word > w - slack) &
+           int(l.columns - l.indent >= w / 2) &  // far to the right, as a letter's closing: set so
+           int(!b.set(k - 1));
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
