@@ -7,7 +7,8 @@
 
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-inline bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'); }
+inline bool ascii_letter(char c) { return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'; }
+inline bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || ascii_letter(c); }
 
 inline std::string lower_ascii(std::string_view s)
 {

@@ -41,6 +41,8 @@
 //   line joins the item.
 #include "text/judge.h"
 
+#include "common/ascii.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -88,7 +90,6 @@ bool full(const block_facts& b, size_t k, int slack)
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
-bool ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool capital_roman(char c) { return c == 'I' || c == 'V' || c == 'X' || c == 'L' || c == 'C'; }
 
 // The width of a list item's marker and its space: "- ", "* ", "• ",
@@ -145,7 +146,7 @@ bool numbered(const line& l)
     size_t k = 0;
     if (!roman_or_number(t, &k)) {
         k = 0;
-        while (k < t.size() && k < 12 && ((t[k] | 0x20) >= 'a' && (t[k] | 0x20) <= 'z'))
+        while (k < t.size() && k < 12 && ascii_letter(t[k]))
             k++;
         if (k < 2 || k >= t.size() || t[0] < 'A' || t[0] > 'Z' || t[k] != ' ')
             return false;

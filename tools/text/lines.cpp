@@ -4,6 +4,8 @@
 // a page number set apart by spaces or dot leaders).
 #include "text/lines.h"
 
+#include "common/ascii.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -14,7 +16,6 @@ namespace {
 constexpr int TAB = 8;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
-bool ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool roman_digit(char c)
 {
     switch (c) {
@@ -211,7 +212,7 @@ size_t entry_end(line& l)
 {
     const std::string_view t = l.text;
     const char last = t.back();
-    const bool frontispiece = last == 'e' && t.size() >= 12 && (t[t.size() - 5] | 0x20) == 'p';
+    const bool frontispiece = last == 'e' && t.size() >= 12 && ascii_lower(t[t.size() - 5]) == 'p';
     if (digit(last) || roman_digit(last) || last == ')' || last == '_' || last == ']' || frontispiece) {
         if (const size_t number = page_number_at(t); number != std::string_view::npos) {
             size_t k = number;

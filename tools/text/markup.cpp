@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <strings.h>
 #include <unordered_map>
 #include <vector>
 
@@ -72,17 +71,17 @@ kind kind_of(const xmlChar* element)
         "p", "pre", "section", "table", "tbody", "tfoot", "thead", "tr", "ul"};
     static const char* const skipped[] = {"head", "script", "style", "template", "noscript"};
     const char* name = reinterpret_cast<const char*>(element);
-    if ((name[0] | 0x20) == 'h' && name[1] >= '1' && name[1] <= '6' && !name[2])
+    if (ascii_lower(name[0]) == 'h' && name[1] >= '1' && name[1] <= '6' && !name[2])
         return kind::heading;
-    if (!strcasecmp(name, "br"))
+    if (same_ignoring_case(name, "br"))
         return kind::line_break;
-    if (!strcasecmp(name, "td") || !strcasecmp(name, "th"))
+    if (same_ignoring_case(name, "td") || same_ignoring_case(name, "th"))
         return kind::cell;
     for (const char* s : skipped)
-        if (!strcasecmp(name, s))
+        if (same_ignoring_case(name, s))
             return kind::skipped;
     for (const char* b : blocks)
-        if (!strcasecmp(name, b))
+        if (same_ignoring_case(name, b))
             return kind::block;
     return kind::inline_element;
 }

@@ -3,8 +3,9 @@
 // table's bytes, one blank line between blocks and between paragraphs.
 #include "text/unwrap.h"
 
-#include "text/encode.h"
+#include "common/ascii.h"
 #include "common/words.h"
+#include "text/encode.h"
 #include "text/judge.h"
 #include "text/lines.h"
 
@@ -22,7 +23,7 @@ constexpr size_t ROOM = 16384;   // how much room is made ahead at a time
 constexpr size_t MAX_BLOCK_LINES = 16384;
 constexpr const char* EM_DASH = "\xE2\x80\x94";
 
-bool letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? true : uint8_t(c) >= 0x80; }
+bool letter(char c) { return ascii_letter(c) || uint8_t(c) >= 0x80; }
 
 // --- Writing -----------------------------------------------------------
 
