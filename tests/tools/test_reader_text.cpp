@@ -986,6 +986,55 @@ TEST(ReaderText, DecodesEachEncoding)
     EXPECT_EQ(read_file(dir / "out.txt"), "Caf\xE9\n");
 }
 
+// Text that is neither UTF-8 nor given an encoding: Windows-1252, unless it
+// is plainly a single-byte encoding of Cyrillic or Greek. Six lines of the
+// shelf's Pushkin, as stored in Windows-1251, and the same in KOI8-R.
+TEST(ReaderText, SingleByteCyrillicIsFoundByItsBytes)
+{
+    const std::string verse_1251 =
+        "   \n            \xC4\xEB\xFF \xE2\xE0\xF1, \xE4\xF3\xF8\xE8 \xEC\xEE\xE5\xE9 \xF6\xE0\xF0\xE8\xF6\xFB,\n"
+        "     \xCA\xF0\xE0\xF1\xE0\xE2\xE8\xF6\xFB, \xE4\xEB\xFF \xE2\xE0\xF1 \xEE\xE4\xED\xE8\xF5\n"
+        "     \xC2\xF0\xE5\xEC\xB8\xED \xEC\xE8\xED\xF3\xE2\xF8\xE8\xF5 \xED\xE5\xE1\xFB\xEB\xE8\xF6\xFB,\n"
+        "     \xC2 \xF7\xE0\xF1\xFB \xE4\xEE\xF1\xF3\xE3\xEE\xE2 \xE7\xEE\xEB\xEE\xF2\xFB\xF5,\n"
+        "     \xCF\xEE\xE4 \xF8\xB8\xEF\xEE\xF2 \xF1\xF2\xE0\xF0\xE8\xED\xFB \xE1\xEE\xEB\xF2\xEB\xE8\xE2\xEE\xE9,\n"
+        "     \xD0\xF3\xEA\xEE\xFE \xE2\xE5\xF0\xED\xEE\xE9 \xFF \xEF\xE8\xF1\xE0\xEB;\n";
+    const std::string verse_koi8 =
+        "   \n            \xE4\xCC\xD1 \xD7\xC1\xD3, \xC4\xD5\xDB\xC9 \xCD\xCF\xC5\xCA \xC3\xC1\xD2\xC9\xC3\xD9,\n"
+        "     \xEB\xD2\xC1\xD3\xC1\xD7\xC9\xC3\xD9, \xC4\xCC\xD1 \xD7\xC1\xD3 \xCF\xC4\xCE\xC9\xC8\n"
+        "     \xF7\xD2\xC5\xCD\xA3\xCE \xCD\xC9\xCE\xD5\xD7\xDB\xC9\xC8 \xCE\xC5\xC2\xD9\xCC\xC9\xC3\xD9,\n"
+        "     \xF7 \xDE\xC1\xD3\xD9 \xC4\xCF\xD3\xD5\xC7\xCF\xD7 \xDA\xCF\xCC\xCF\xD4\xD9\xC8,\n"
+        "     \xF0\xCF\xC4 \xDB\xA3\xD0\xCF\xD4 \xD3\xD4\xC1\xD2\xC9\xCE\xD9 \xC2\xCF\xCC\xD4\xCC\xC9\xD7\xCF\xCA,\n"
+        "     \xF2\xD5\xCB\xCF\xC0 \xD7\xC5\xD2\xCE\xCF\xCA \xD1 \xD0\xC9\xD3\xC1\xCC;\n";
+    // BGN/PCGN, ё keeping its diaeresis where the table has it
+    const std::string romanised = "   \n"
+                                  "            Dlya vas, dushi moyey tsaritsy,\n"
+                                  "     Krasavitsy, dlya vas odnikh\n"
+                                  "     Vrem\xEBn minuvshikh nebylitsy,\n"
+                                  "     V chasy dosugov zolotykh,\n"
+                                  "     Pod sh\xEBpot stariny boltlivoy,\n"
+                                  "     Rukoyu vernoy ya pisal;\n";
+    // German in Latin-1 with accents enough to judge by stays Latin
+    std::string german;
+    for (int k = 0; k < 12; k++)
+        german += "\xDC" "ber die Br\xFC" "cke gingen die M\xE4" "dchen, sch\xF6n und fr\xF6hlich.\n";
+    const struct {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"Windows-1251", verse_1251, romanised},
+        {"KOI8-R", verse_koi8, romanised},
+        {"Latin-1 German", german, german},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_file(dir / "in.txt", c.in);
+        const tool_result r = run(dir, {"-l", dir / "in.txt"});
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        EXPECT_EQ(r.out, c.out) << c.what;
+    }
+}
+
 TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
 {
     struct {

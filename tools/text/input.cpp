@@ -1,7 +1,10 @@
 // Which encoding a text is in, decided from its bytes: a byte-order mark;
 // else UTF-8 when the whole text is valid UTF-8 (other encodings almost
 // never are, beyond ASCII), or nearly (a stray byte or two, each of which
-// becomes "?"); else the -f encoding, else Windows-1252. NUL bytes mean
+// becomes "?"); else the -f encoding; else Windows-1252, unless ICU's
+// detector finds in enough bytes beyond ASCII a single-byte encoding of
+// Cyrillic or Greek (Windows-1251, KOI8-R, ISO-8859-5, Windows-1253,
+// ISO-8859-7), which Latin text never is. NUL bytes mean
 // UTF-16 or a binary file, which the first 8 KB decide before the rest is
 // read. ICU converts, the same in every locale. At most 256 MiB of an
 // input is read: twice the 128 MiB that the reader shows of a document.
@@ -13,6 +16,7 @@
 #include "common/utf8.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
 
 #include <cerrno>
 #include <cstring>
@@ -83,6 +87,35 @@ bool binary_head(std::string_view head, const std::string& name)
         return false;
     const char* from = utf16_by_nuls(head);
     return from && !*from;
+}
+
+// The encoding of a text that is not UTF-8 and names none. The detector
+// is deterministic, looks at the first 256 KiB, and is asked only where
+// there are 64 bytes beyond ASCII to judge by: a Latin text with a few
+// accents stays Windows-1252 whatever it would guess.
+const char* single_byte_encoding(std::string_view b)
+{
+    constexpr size_t SAMPLE = 256 * 1024, EVIDENCE = 64;
+    constexpr const char* LATIN = "windows-1252";
+    static const char* const OTHER_SCRIPTS[] = {"windows-1251", "KOI8-R", "ISO-8859-5", "windows-1253",
+                                                "ISO-8859-7"};
+    const std::string_view sample = b.substr(0, SAMPLE);
+    size_t beyond_ascii = 0;
+    for (char c : sample)
+        beyond_ascii += uint8_t(c) >= 0x80;
+    if (beyond_ascii < EVIDENCE)
+        return LATIN;
+    UErrorCode error = U_ZERO_ERROR;
+    UCharsetDetector* detector = ucsdet_open(&error);
+    ucsdet_setText(detector, sample.data(), int32_t(sample.size()), &error);
+    const UCharsetMatch* match = ucsdet_detect(detector, &error);
+    const char* found = match && U_SUCCESS(error) ? ucsdet_getName(match, &error) : nullptr;
+    const char* chosen = LATIN;
+    for (const char* other : OTHER_SCRIPTS)
+        if (found && U_SUCCESS(error) && strcmp(found, other) == 0)
+            chosen = other;
+    ucsdet_close(detector);
+    return chosen;
 }
 
 [[noreturn]] void fail_binary(const std::string& name) { fail("%s is a binary file, not a text", name.c_str()); }
@@ -237,7 +270,7 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
     if (!from) {
         if (const utf8_scan u = scan_utf8(b); u.valid)
             return take_utf8(b, u.lone_cr, text);
-        from = mostly_utf8(b) ? "UTF-8" : encoding ? encoding : "windows-1252";
+        from = mostly_utf8(b) ? "UTF-8" : encoding ? encoding : single_byte_encoding(b);
     }
     text.marked_up = false;
     text.made = to_utf8(b.substr(skip), from, name);
