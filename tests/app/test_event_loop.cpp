@@ -6,6 +6,7 @@
 
 #include "display/layout.h"
 #include "platform/buttons.h"
+#include "support/events.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,23 +43,6 @@ protected:
     }
 };
 
-SDL_Event button(Uint8 number, Uint8 type = SDL_JOYBUTTONDOWN)
-{
-    SDL_Event event = {};
-    event.jbutton.type = type;
-    event.jbutton.button = number;
-    return event;
-}
-
-SDL_Event axis(Uint8 number, Sint16 value)
-{
-    SDL_Event event = {};
-    event.jaxis.type = SDL_JOYAXISMOTION;
-    event.jaxis.axis = number;
-    event.jaxis.value = value;
-    return event;
-}
-
 // The buttons by their numbers on the handheld: the one place that spells
 // them out, the check of the names in platform/buttons.h.
 TEST_F(EventLoop, CommandTable)
@@ -71,12 +55,12 @@ TEST_F(EventLoop, CommandTable)
     };
     for (auto [number, expected] : cases) {
         bool redrew;
-        EXPECT_EQ(after(button(Uint8(number)), middle, &redrew), expected) << number;
+        EXPECT_EQ(after(button_event(Uint8(number)), middle, &redrew), expected) << number;
         EXPECT_EQ(redrew, expected != middle) << number;
     }
     // releases do nothing
     bool redrew;
-    EXPECT_EQ(after(button(4, SDL_JOYBUTTONUP), middle, &redrew), middle);
+    EXPECT_EQ(after(button_event(4, SDL_JOYBUTTONUP), middle, &redrew), middle);
     EXPECT_FALSE(redrew);
 }
 
@@ -90,7 +74,7 @@ TEST_F(EventLoop, AxisRule)
         {0, 0, middle},
     };
     for (auto [number, value, expected] : cases)
-        EXPECT_EQ(after(axis(Uint8(number), Sint16(value)), middle), expected)
+        EXPECT_EQ(after(axis_event(Uint8(number), Sint16(value)), middle), expected)
             << number << " " << value;
 }
 
@@ -114,7 +98,7 @@ TEST_F(EventLoop, ScrollClamps)
     };
     for (auto [name, from, number, expected] : cases) {
         bool redrew;
-        EXPECT_EQ(after(button(number), from, &redrew), expected) << name;
+        EXPECT_EQ(after(button_event(number), from, &redrew), expected) << name;
         EXPECT_TRUE(redrew) << name << ": every command redraws";
     }
 
@@ -122,7 +106,7 @@ TEST_F(EventLoop, ScrollClamps)
     layout_text();
     EXPECT_EQ(scroll_limit(), 0u);
     for (uint8_t number : {BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD})
-        EXPECT_EQ(after(button(number), 0), 0u) << int(number);
+        EXPECT_EQ(after(button_event(number), 0), 0u) << int(number);
 }
 
 TEST_F(EventLoop, OpenEntryAndBookmarkFollowTheMode)
@@ -137,21 +121,21 @@ TEST_F(EventLoop, OpenEntryAndBookmarkFollowTheMode)
 
     // reading: opening an entry does nothing, a bookmark is saved
     const char* text = reader.text_buffer;
-    handle_event(button(BUTTON_OPEN_ENTRY));
+    handle_event(button_event(BUTTON_OPEN_ENTRY));
     EXPECT_EQ(reader.text_buffer, text);
     EXPECT_EQ(reader.reader_mode, MODE_READING);
     reader.scroll_y = 42;
-    handle_event(button(BUTTON_BOOKMARK));
+    handle_event(button_event(BUTTON_BOOKMARK));
     EXPECT_EQ(read_file(dir / "bookmarks"), "doc.txt/42\n");
 
     // browsing: a bookmark is not saved, the entry at the top opens
     reader.reader_mode = MODE_BROWSING;
-    handle_event(button(BUTTON_BOOKMARK));
+    handle_event(button_event(BUTTON_BOOKMARK));
     EXPECT_EQ(read_file(dir / "bookmarks"), "doc.txt/42\n");
     set_text("only.txt");
     layout_text();
     reader.scroll_y = 0;
-    handle_event(button(BUTTON_OPEN_ENTRY));
+    handle_event(button_event(BUTTON_OPEN_ENTRY));
     EXPECT_EQ(reader.reader_mode, MODE_READING);
     EXPECT_STREQ(reader.document_name, "only.txt");
     EXPECT_STREQ(reader.text_buffer, "text");

@@ -20,6 +20,7 @@
 #include "documents/browser.h"
 #include "documents/document.h"
 #include "platform/buttons.h"
+#include "support/events.h"
 #include "support/process_support.h"
 #include "support/x_display.h"
 
@@ -244,9 +245,7 @@ protected:
         }
         for (size_t k = 0; k < buttons.size(); k++) {
             script.send(std::to_string(buttons[k]));
-            SDL_Event event = {};
-            event.jbutton = {SDL_JOYBUTTONDOWN, 0, buttons[k], SDL_PRESSED};
-            handle_event(event);
+            handle_event(button_event(buttons[k]));
             ASSERT_TRUE(script.waiting(30s)) << "no wait after press " << k << ", button " << int(buttons[k]);
             ASSERT_EQ(differences_after_waiting(shown_picture(), 320, 30s), 0u)
                 << "after press " << k << ", button " << int(buttons[k]) << ", at " << reader.scroll_y;

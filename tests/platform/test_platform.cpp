@@ -6,6 +6,7 @@
 #include "display/view.h"
 #include "platform/buttons.h"
 #include "platform/platform.h"
+#include "support/events.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -127,31 +128,6 @@ SDL_Event next_event()
     return event;
 }
 
-SDL_Event key(SDLKey sym, Uint8 type = SDL_KEYDOWN)
-{
-    SDL_Event event = {};
-    event.key.type = type;
-    event.key.keysym.sym = sym;
-    return event;
-}
-
-SDL_Event wheel(Uint8 button)
-{
-    SDL_Event event = {};
-    event.button.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = button;
-    return event;
-}
-
-SDL_Event axis(Uint8 number, Sint16 value)
-{
-    SDL_Event event = {};
-    event.jaxis.type = SDL_JOYAXISMOTION;
-    event.jaxis.axis = number;
-    event.jaxis.value = value;
-    return event;
-}
-
 constexpr int UNCHANGED = -1, QUIT = -2;
 
 TEST(Controls, KeysAndWheelBecomeJoystickButtons)
@@ -162,25 +138,25 @@ TEST(Controls, KeysAndWheelBecomeJoystickButtons)
         SDL_Event pushed;
         int becomes;  // a button of joystick 0, or UNCHANGED, or QUIT
     } cases[] = {
-        {"Up", key(SDLK_UP), BUTTON_LINE_BACK},
-        {"Left", key(SDLK_LEFT), BUTTON_PAGE_BACK},
-        {"Page Up", key(SDLK_PAGEUP), BUTTON_PAGE_BACK},
-        {"Down", key(SDLK_DOWN), BUTTON_LINE_FORWARD},
-        {"Right", key(SDLK_RIGHT), BUTTON_PAGE_FORWARD},
-        {"Page Down", key(SDLK_PAGEDOWN), BUTTON_PAGE_FORWARD},
-        {"Space", key(SDLK_SPACE), BUTTON_PAGE_FORWARD},
-        {"Return", key(SDLK_RETURN), BUTTON_OPEN_ENTRY},
-        {"keypad Enter", key(SDLK_KP_ENTER), BUTTON_OPEN_ENTRY},
-        {"B", key(SDLK_b), BUTTON_BOOKMARK},
-        {"wheel up", wheel(SDL_BUTTON_WHEELUP), BUTTON_LINE_BACK},
-        {"wheel down", wheel(SDL_BUTTON_WHEELDOWN), BUTTON_LINE_FORWARD},
-        {"Escape", key(SDLK_ESCAPE), QUIT},
-        {"Q", key(SDLK_q), QUIT},
+        {"Up", key_event(SDLK_UP), BUTTON_LINE_BACK},
+        {"Left", key_event(SDLK_LEFT), BUTTON_PAGE_BACK},
+        {"Page Up", key_event(SDLK_PAGEUP), BUTTON_PAGE_BACK},
+        {"Down", key_event(SDLK_DOWN), BUTTON_LINE_FORWARD},
+        {"Right", key_event(SDLK_RIGHT), BUTTON_PAGE_FORWARD},
+        {"Page Down", key_event(SDLK_PAGEDOWN), BUTTON_PAGE_FORWARD},
+        {"Space", key_event(SDLK_SPACE), BUTTON_PAGE_FORWARD},
+        {"Return", key_event(SDLK_RETURN), BUTTON_OPEN_ENTRY},
+        {"keypad Enter", key_event(SDLK_KP_ENTER), BUTTON_OPEN_ENTRY},
+        {"B", key_event(SDLK_b), BUTTON_BOOKMARK},
+        {"wheel up", mouse_event(SDL_BUTTON_WHEELUP), BUTTON_LINE_BACK},
+        {"wheel down", mouse_event(SDL_BUTTON_WHEELDOWN), BUTTON_LINE_FORWARD},
+        {"Escape", key_event(SDLK_ESCAPE), QUIT},
+        {"Q", key_event(SDLK_q), QUIT},
         // other keys, key releases, other mouse buttons and a real joystick
-        {"X", key(SDLK_x), UNCHANGED},
-        {"Down released", key(SDLK_DOWN, SDL_KEYUP), UNCHANGED},
-        {"left mouse button", wheel(SDL_BUTTON_LEFT), UNCHANGED},
-        {"a joystick's axis", axis(1, -20000), UNCHANGED},
+        {"X", key_event(SDLK_x), UNCHANGED},
+        {"Down released", key_event(SDLK_DOWN, SDL_KEYUP), UNCHANGED},
+        {"left mouse button", mouse_event(SDL_BUTTON_LEFT), UNCHANGED},
+        {"a joystick's axis", axis_event(1, -20000), UNCHANGED},
     };
     for (const auto& c : cases) {
         SDL_Event pushed = c.pushed;
