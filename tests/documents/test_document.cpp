@@ -38,29 +38,23 @@ protected:
 
 TEST_F(Document, BytesAreTakenUnchanged)
 {
-    const std::string contents[] = {
-        std::string("a\0b\0\0c", 6),
-        "line one\r\nline two\r\n",
-        std::string("\xff\x80\x01\t\n", 5),
+    const std::pair<const char*, std::string> contents[] = {
+        {"NULs inside", std::string("a\0b\0\0c", 6)},
+        {"CR LF", "line one\r\nline two\r\n"},
+        {"high, control and tab bytes", std::string("\xff\x80\x01\t\n", 5)},
+        {"empty", ""},
     };
-    for (const std::string& bytes : contents) {
+    for (const auto& [name, bytes] : contents) {
         write_file(dir / "doc.txt", bytes);
         open_document((dir / "doc.txt").c_str());
-        EXPECT_EQ(shown(), bytes);
-        EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
-        EXPECT_EQ(reader.reader_mode, MODE_READING);
+        EXPECT_EQ(shown(), bytes) << name;
+        EXPECT_EQ(reader.text_buffer[reader.text_length], '\0') << name;
+        EXPECT_EQ(reader.reader_mode, MODE_READING) << name;
+        EXPECT_GE(reader.line_count, 1u) << name;
     }
-}
-
-TEST_F(Document, EmptyFile)
-{
-    write_file(dir / "empty.txt", "");
-    open_document((dir / "empty.txt").c_str());
-    EXPECT_EQ(reader.text_length, 0u);
-    EXPECT_EQ(reader.text_buffer[0], '\0');
+    // the empty text is one empty line
     EXPECT_EQ(reader.line_count, 1u);
     EXPECT_EQ(reader.line_table[0].length, 0);
-    EXPECT_EQ(reader.reader_mode, MODE_READING);
 }
 
 TEST_F(Document, NameIsTheFinalComponent)
@@ -157,17 +151,11 @@ TEST_F(Document, OpeningNeverBlocks)
     EXPECT_NE(shown().find("VmHWM"), std::string::npos);
 }
 
-TEST_F(Document, EndlessStreamStopsAtWhatTheTableCouldShow)
+// An endless stream, and a file beyond 2 GiB (sparse: 3 GiB that take no
+// room; offsets are 64 bits on 32-bit ARM too), stop at what the table
+// could show.
+TEST_F(Document, WhatOutgrowsTheTableStopsAtIt)
 {
-    open_document("/dev/zero");
-    EXPECT_EQ(reader.text_length, LINE_TABLE_CAPACITY * 256u);
-    EXPECT_EQ(reader.line_count, LINE_TABLE_CAPACITY);
-    EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
-}
-
-TEST_F(Document, FilesBeyond2GiBOpenAtTheBound)
-{
-    // sparse: 3 GiB that take no room; offsets are 64 bits on 32-bit ARM too
     const std::string big = dir / "big.txt";
     const int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_NE(fd, -1);
@@ -175,10 +163,15 @@ TEST_F(Document, FilesBeyond2GiBOpenAtTheBound)
     ASSERT_EQ(pwrite(fd, "start", 5, 0), 5);
     ASSERT_EQ(pwrite(fd, "end", 3, (off_t{3} << 30) - 3), 3);
     close(fd);
-    open_document(big.c_str());
-    EXPECT_EQ(reader.text_length, LINE_TABLE_CAPACITY * 256u);
-    EXPECT_EQ(std::string(reader.text_buffer, 5), "start");
-    EXPECT_EQ(reader.line_count, LINE_TABLE_CAPACITY);
+    const std::pair<std::string, std::string> sources[] = {{"/dev/zero", std::string(5, '\0')},
+                                                           {big, "start"}};
+    for (const auto& [path, first] : sources) {
+        open_document(path.c_str());
+        EXPECT_EQ(reader.text_length, LINE_TABLE_CAPACITY * 256u) << path;
+        EXPECT_EQ(std::string(reader.text_buffer, 5), first) << path;
+        EXPECT_EQ(reader.text_buffer[reader.text_length], '\0') << path;
+        EXPECT_EQ(reader.line_count, LINE_TABLE_CAPACITY) << path;
+    }
 }
 
 TEST_F(Document, ClockIsRaisedForTheLoadOnly)
@@ -214,12 +207,9 @@ TEST_F(Document, ClockIsRaisedForTheLoadOnly)
 
 TEST_F(Document, WhatCannotBeOpenedEndsTheProcessQuietly)
 {
-    EXPECT_EXIT(open_document((dir / "missing.txt").c_str()), ::testing::ExitedWithCode(0), "^$");
-    EXPECT_EXIT(open_document(dir.path.c_str()), ::testing::ExitedWithCode(0), "^$");
-    EXPECT_EXIT(open_document((dir.path + "/").c_str()), ::testing::ExitedWithCode(0), "^$");
-    EXPECT_EXIT(open_document((dir.path + "/" + std::string(300, 'n')).c_str()),
-                ::testing::ExitedWithCode(0), "^$");
-    EXPECT_EXIT(open_document(""), ::testing::ExitedWithCode(0), "^$");
+    const std::string paths[] = {dir / "missing.txt", dir.path, dir.path + "/", dir / std::string(300, 'n'), ""};
+    for (const std::string& path : paths)
+        EXPECT_EXIT(open_document(path.c_str()), ::testing::ExitedWithCode(0), "^$") << path;
 }
 
 }  // namespace
