@@ -65,32 +65,35 @@ rgb parse_colour(const char* text)
 
 options parse(int argc, char** argv)
 {
-    static const option long_options[] = {
-        {"height", required_argument, nullptr, 'H'},  {"table", required_argument, nullptr, 't'},
-        {"foreground", required_argument, nullptr, 'f'}, {"background", required_argument, nullptr, 'b'},
-        {"mono", no_argument, nullptr, 'm'},          {"output", required_argument, nullptr, 'o'},
-        {"print-table", no_argument, nullptr, 'p'},   {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0}};
+    static const option long_options[] = {{"height", required_argument, nullptr, 'H'},
+                                          {"table", required_argument, nullptr, 't'},
+                                          {"foreground", required_argument, nullptr, 'f'},
+                                          {"background", required_argument, nullptr, 'b'},
+                                          {"mono", no_argument, nullptr, 'm'},
+                                          {"output", required_argument, nullptr, 'o'},
+                                          {"print-table", no_argument, nullptr, 'p'},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {nullptr, 0, nullptr, 0}};
     options o;
     opterr = 0;  // bad_option says it
     for (int c; (c = getopt_long(argc, argv, ":H:t:f:b:mo:p", long_options, nullptr)) != -1;) {
         switch (c) {
-        case 'H': {
-            char* end;
-            const long h = strtol(optarg, &end, 10);
-            if (*optarg == '\0' || *end || h < 2 || h > 255)
-                fail("height '%s' is not a number from 2 to 255", optarg);
-            o.height = int(h);
-            break;
-        }
-        case 't': o.table = optarg; break;
-        case 'f': o.foreground = parse_colour(optarg); break;
-        case 'b': o.background = parse_colour(optarg); break;
-        case 'm': o.mono = true; break;
-        case 'o': o.output = optarg; break;
-        case 'p': o.print_table = true; break;
-        case 'h': show_usage(USAGE);
-        default: bad_option(c, argv, USAGE);
+            case 'H': {
+                char* end;
+                const long h = strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end || h < 2 || h > 255)
+                    fail("height '%s' is not a number from 2 to 255", optarg);
+                o.height = int(h);
+                break;
+            }
+            case 't': o.table = optarg; break;
+            case 'f': o.foreground = parse_colour(optarg); break;
+            case 'b': o.background = parse_colour(optarg); break;
+            case 'm': o.mono = true; break;
+            case 'o': o.output = optarg; break;
+            case 'p': o.print_table = true; break;
+            case 'h': show_usage(USAGE);
+            default: bad_option(c, argv, USAGE);
         }
     }
     if (optind + 1 != argc)
@@ -104,9 +107,9 @@ options parse(int argc, char** argv)
 // The strip as the bytes of a BMP file.
 std::string bmp_file(const font_strip& strip, const std::string& name)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(const_cast<uint8_t*>(strip.pixels.data()), strip.width,
-                                                    strip.height, 24, strip.pitch, 0xFF0000, 0x00FF00,
-                                                    0x0000FF, 0);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceFrom(const_cast<uint8_t*>(strip.pixels.data()), strip.width,
+                                 strip.height, 24, strip.pitch, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     if (!surface)
         fail("out of memory");
     // made in memory: its size is known (the headers, then rows padded to
@@ -140,8 +143,8 @@ int main(int argc, char** argv)
         fail("cannot read %s: a font is a regular file", o.font);
     if (FT_New_Face(library, o.font, 0, &face))
         fail("cannot read a font from %s", o.font);
-    const font_strip strip =
-        render_strip(library, face, map, {o.height, o.foreground, o.background, o.mono}, o.font, o.table);
+    const font_strip strip = render_strip(
+        library, face, map, {o.height, o.foreground, o.background, o.mono}, o.font, o.table);
     put(out[0], bmp_file(strip, o.output));
 
     // the table before the strip is put in place: a failure leaves neither

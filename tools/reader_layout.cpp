@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     reader.text_length = uint32_t(size);
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !(reader.screen = video_set_mode()) || chdir(argv[1]) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !(reader.screen = video_set_mode()) ||
+        chdir(argv[1]) != 0) {
         fprintf(stderr, "reader-layout: no video, or no folder %s\n", argv[1]);
         return 1;
     }

@@ -1,9 +1,9 @@
 // reader-steps: the reader's steps whose cost on the handheld counts, each
 // run once in a fixed order, for reader-device-cost to measure: opening a
 // 1 MB and a 20 MB text to the first drawn page, a full redraw (and what
-// goes into one), one-line and page scrolls, listing a folder. Built with the handheld's own core, it
-// runs under qemu-arm, which counts the instructions between two calls of
-// step_mark; built for this machine, it times the same steps.
+// goes into one), one-line and page scrolls, listing a folder. Built with the handheld's own core,
+// it runs under qemu-arm, which counts the instructions between two calls of step_mark; built for
+// this machine, it times the same steps.
 //
 //   reader-steps PROGRAM_DIR WORK_DIR
 //
@@ -63,7 +63,8 @@ int main(int argc, char** argv)
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("READER_SCALE", "1", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !(reader.screen = video_set_mode()) || chdir(argv[1]) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !(reader.screen = video_set_mode()) ||
+        chdir(argv[1]) != 0) {
         fprintf(stderr, "reader-steps: no video, or no folder %s\n", argv[1]);
         return 1;
     }

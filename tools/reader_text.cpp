@@ -66,22 +66,22 @@ struct options {
 options parse(int argc, char** argv)
 {
     static const option long_options[] = {
-        {"table", required_argument, nullptr, 't'},    {"encoding", required_argument, nullptr, 'f'},
-        {"keep-licence", no_argument, nullptr, 'k'},   {"lines", no_argument, nullptr, 'l'},
-        {"output", required_argument, nullptr, 'o'},   {"directory", required_argument, nullptr, 'd'},
-        {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0}};
+        {"table", required_argument, nullptr, 't'},  {"encoding", required_argument, nullptr, 'f'},
+        {"keep-licence", no_argument, nullptr, 'k'}, {"lines", no_argument, nullptr, 'l'},
+        {"output", required_argument, nullptr, 'o'}, {"directory", required_argument, nullptr, 'd'},
+        {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0}};
     options o;
     opterr = 0;  // bad_option says it
     for (int c; (c = getopt_long(argc, argv, ":t:f:klo:d:", long_options, nullptr)) != -1;) {
         switch (c) {
-        case 't': o.table_name = optarg; break;
-        case 'f': o.encoding = optarg; break;
-        case 'k': o.keep_licence = true; break;
-        case 'l': o.keep_lines = true; break;
-        case 'o': o.output = optarg; break;
-        case 'd': o.directory = optarg; break;
-        case 'h': show_usage(USAGE);
-        default: bad_option(c, argv, USAGE);
+            case 't': o.table_name = optarg; break;
+            case 'f': o.encoding = optarg; break;
+            case 'k': o.keep_licence = true; break;
+            case 'l': o.keep_lines = true; break;
+            case 'o': o.output = optarg; break;
+            case 'd': o.directory = optarg; break;
+            case 'h': show_usage(USAGE);
+            default: bad_option(c, argv, USAGE);
         }
     }
     if (!find_char_table(o.table_name, &o.table))
@@ -114,9 +114,10 @@ void report_unknown(encoder& e, const std::string& input, const options& o)
         icu::UnicodeString(UChar32(c)).toUTF8String(utf8);
         first += (first.empty() ? "" : ", ") + std::string(code) + utf8;
     }
-    warn("%s: %llu character%s not in %s became \"?\": %s%s", input == "-" ? "standard input" : input.c_str(),
-         static_cast<unsigned long long>(e.unknown), e.unknown == 1 ? "" : "s", o.table_name, first.c_str(),
-         e.more_unknown ? ", ..." : "");
+    warn("%s: %llu character%s not in %s became \"?\": %s%s",
+         input == "-" ? "standard input" : input.c_str(),
+         static_cast<unsigned long long>(e.unknown), e.unknown == 1 ? "" : "s", o.table_name,
+         first.c_str(), e.more_unknown ? ", ..." : "");
     e.unknown = 0;
     e.first_unknown.clear();
     e.more_unknown = false;
@@ -134,7 +135,7 @@ void convert(const std::string& input, const options& o, encoder& e, output& out
         encode(e, book.title_lines, title);
         put(out, title + '\n');
     }
-    const unwrap_mode mode = o.keep_lines       ? unwrap_mode::keep
+    const unwrap_mode mode = o.keep_lines     ? unwrap_mode::keep
                              : text.marked_up ? unwrap_mode::paragraphs
                                               : unwrap_mode::judge;
     unwrap(book.body, mode, e, [&](std::string& piece) {
@@ -158,8 +159,9 @@ std::string output_name(const std::string& input, encoder& e)
     if (!valid_utf8(name)) {  // a name from an old system: Windows-1252, as for its text
         std::string converted(name.size() * 3 + 1, '\0');
         UErrorCode error = U_ZERO_ERROR;
-        converted.resize(size_t(ucnv_convert("UTF-8", "windows-1252", converted.data(), int32_t(converted.size()),
-                                             name.data(), int32_t(name.size()), &error)));
+        converted.resize(size_t(ucnv_convert("UTF-8", "windows-1252", converted.data(),
+                                             int32_t(converted.size()), name.data(),
+                                             int32_t(name.size()), &error)));
         name = converted;
     }
     std::string composed;
@@ -178,7 +180,8 @@ std::string same_name_key(const std::string& name, char_table table)
 {
     icu::UnicodeString characters;
     for (const char c : name)
-        characters.append(UChar32(uint8_t(c) < 0x80 ? uint8_t(c) : table_character(table, uint8_t(c))));
+        characters.append(
+            UChar32(uint8_t(c) < 0x80 ? uint8_t(c) : table_character(table, uint8_t(c))));
     std::string key;
     characters.foldCase().toUTF8String(key);
     return key;
@@ -200,8 +203,8 @@ void convert_into(const options& o, encoder& e)
         keys.push_back(same_name_key(names.back(), o.table));
         for (size_t k = 0; k + 1 < names.size(); k++)
             if (keys[k] == keys.back())
-                fail("%s and %s would both be %s/%s", o.inputs[k].c_str(), input.c_str(), o.directory,
-                     names.back().c_str());
+                fail("%s and %s would both be %s/%s", o.inputs[k].c_str(), input.c_str(),
+                     o.directory, names.back().c_str());
     }
     std::vector<output> outputs;
     for (size_t k = 0; k < o.inputs.size(); k++) {

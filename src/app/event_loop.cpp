@@ -66,10 +66,10 @@ void move_axis(uint8_t axis, int16_t value)
 void handle_event(const SDL_Event& event)
 {
     switch (event.type) {
-    case SDL_JOYBUTTONDOWN: press_button(event.jbutton.button); break;
-    case SDL_JOYAXISMOTION: move_axis(event.jaxis.axis, event.jaxis.value); break;
-    case SDL_QUIT: end_quietly();
-    default: break;
+        case SDL_JOYBUTTONDOWN: press_button(event.jbutton.button); break;
+        case SDL_JOYAXISMOTION: move_axis(event.jaxis.axis, event.jaxis.value); break;
+        case SDL_QUIT: end_quietly();
+        default: break;
     }
 }
 

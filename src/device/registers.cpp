@@ -21,8 +21,8 @@ struct clock_row {
 };
 
 constexpr clock_row CLOCK_TABLE[] = {
-    {50, PLL_50_MHZ},  {75, 0x4902},  {100, 0x6502}, {125, 0x3C01}, {150, 0x4901},
-    {175, 0x3F04}, {200, PLL_200_MHZ}, {225, 0x5304}, {250, 0x5D04},
+    {50, PLL_50_MHZ}, {75, 0x4902},       {100, 0x6502}, {125, 0x3C01}, {150, 0x4901},
+    {175, 0x3F04},    {200, PLL_200_MHZ}, {225, 0x5304}, {250, 0x5D04},
 };
 
 volatile uint16_t& reg16(uint32_t offset) { return reader.device_regs16[offset / 2]; }

@@ -11,11 +11,11 @@ uint32_t surface_pixel(SDL_Surface* surface, int x, int y)
     const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
                      x * surface->format->BytesPerPixel;
     switch (surface->format->BytesPerPixel) {
-    case 1: return *p;
-    case 2: return *reinterpret_cast<const Uint16*>(p);
-    case 3: return uint32_t(p[0] | p[1] << 8 | p[2] << 16);
-    case 4: return *reinterpret_cast<const Uint32*>(p);
-    default: return 0;
+        case 1: return *p;
+        case 2: return *reinterpret_cast<const Uint16*>(p);
+        case 3: return uint32_t(p[0] | p[1] << 8 | p[2] << 16);
+        case 4: return *reinterpret_cast<const Uint32*>(p);
+        default: return 0;
     }
 }
 

@@ -33,9 +33,9 @@ constexpr int READS_AT_END_MAX = 256;
 
 struct font_file {
     int fd;
-    uint64_t budget;     // bytes the decoders may still read
-    int reads_at_end;    // reads that found the file ended
-    bool decoding;       // the surface guard is on
+    uint64_t budget;   // bytes the decoders may still read
+    int reads_at_end;  // reads that found the file ended
+    bool decoding;     // the surface guard is on
 } file = {-1, 0, 0, false};
 
 int file_seek(SDL_RWops*, int offset, int whence)

@@ -118,7 +118,8 @@ void draw_view(bool full)
             } else {
                 fill_rows(SCREEN_HEIGHT + d, -d);
                 const int32_t row = std::max(SCREEN_HEIGHT - 1 + d, TEXT_TOP);
-                line = static_cast<uint32_t>((uint64_t{reader.scroll_y} + uint32_t(row - TEXT_TOP)) / height);
+                line = static_cast<uint32_t>(
+                    (uint64_t{reader.scroll_y} + uint32_t(row - TEXT_TOP)) / height);
                 limit = SCREEN_HEIGHT - 1;
             }
         }

@@ -7,10 +7,7 @@
 #include <cstdint>
 
 // The largest scroll_y a scroll command leaves: the last line at the top.
-inline uint32_t scroll_limit()
-{
-    return reader.font_height * (reader.line_count - 1);
-}
+inline uint32_t scroll_limit() { return reader.font_height * (reader.line_count - 1); }
 
 // delta is a signed number of pixels, in practice a line or a page.
 void scroll_by(int32_t delta);

@@ -27,8 +27,12 @@ size_t listing_capacity, listing_length;
 bool is_directory(const dirent* entry)
 {
     switch (entry->d_type) {
-    case DT_REG: case DT_FIFO: case DT_CHR: case DT_BLK: case DT_SOCK: return false;
-    default: break;  // a directory, a link, or a file system that does not say
+        case DT_REG:
+        case DT_FIFO:
+        case DT_CHR:
+        case DT_BLK:
+        case DT_SOCK: return false;
+        default: break;  // a directory, a link, or a file system that does not say
     }
     const int fd = open(entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd == -1)

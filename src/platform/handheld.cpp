@@ -25,24 +25,13 @@ SDL_Surface* video_set_mode()
     return screen;
 }
 
-int video_pages()
-{
-    return pages;
-}
+int video_pages() { return pages; }
 
-void video_flip(SDL_Surface* page)
-{
-    SDL_Flip(page);
-}
+void video_flip(SDL_Surface* page) { SDL_Flip(page); }
 
-void video_title(const char*)
-{
-}
+void video_title(const char*) {}
 
-int wait_event(SDL_Event* event)
-{
-    return SDL_WaitEvent(event);
-}
+int wait_event(SDL_Event* event) { return SDL_WaitEvent(event); }
 
 // The controls have no quit button: a quit comes as a signal.
 bool quit_requested()
@@ -53,7 +42,4 @@ bool quit_requested()
 }
 
 // O_SYNC maps the block uncached: every store reaches the device at once.
-int register_file_open()
-{
-    return open("/dev/mem", O_RDWR | O_SYNC);
-}
+int register_file_open() { return open("/dev/mem", O_RDWR | O_SYNC); }

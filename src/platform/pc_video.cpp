@@ -61,8 +61,8 @@ SDL_Surface* video_set_mode()
                      f->Rmask == 0xF800 && f->Gmask == 0x07E0 && f->Bmask == 0x001F;
     // The handheld's format, RGB 5-6-5; the pixels are ours (SDL_PREALLOC),
     // so a flip may exchange them under the same surface.
-    return SDL_CreateRGBSurfaceFrom(page_pixels[0], WIDTH, HEIGHT, SCREEN_DEPTH, WIDTH * 2,
-                                    0xF800, 0x07E0, 0x001F, 0);
+    return SDL_CreateRGBSurfaceFrom(page_pixels[0], WIDTH, HEIGHT, SCREEN_DEPTH, WIDTH * 2, 0xF800,
+                                    0x07E0, 0x001F, 0);
 }
 
 void video_flip(SDL_Surface* page)
@@ -80,10 +80,7 @@ void video_flip(SDL_Surface* page)
     page->pixels = page->pixels == page_pixels[0] ? page_pixels[1] : page_pixels[0];
 }
 
-int video_pages()
-{
-    return 2;
-}
+int video_pages() { return 2; }
 
 void video_title(const char* path)
 {

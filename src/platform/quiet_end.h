@@ -4,7 +4,4 @@
 
 #include <cstdlib>
 
-[[noreturn]] inline void end_quietly()
-{
-    std::exit(0);
-}
+[[noreturn]] inline void end_quietly() { std::exit(0); }

@@ -14,10 +14,10 @@ constexpr uint32_t LINE_TABLE_CAPACITY = 524288;
 
 // One display line: a run of bytes of text_buffer and how to justify it.
 struct line_entry {
-    uint32_t start;   // offset of the line's first byte in text_buffer
-    uint8_t length;   // bytes drawn, from start on; at most 255
-    uint8_t gaps;     // spaces and tabs over which spare is spread
-    uint16_t spare;   // pixels short of the full width; 0 ends a paragraph
+    uint32_t start;  // offset of the line's first byte in text_buffer
+    uint8_t length;  // bytes drawn, from start on; at most 255
+    uint8_t gaps;    // spaces and tabs over which spare is spread
+    uint16_t spare;  // pixels short of the full width; 0 ends a paragraph
 };
 static_assert(sizeof(line_entry) == 8, "the layout writes entries as two words");
 static_assert(sizeof(line_entry) * LINE_TABLE_CAPACITY == 4u << 20, "4 MiB of line table");
@@ -28,24 +28,24 @@ struct reader_state {
     char start_dir[256];    // the working directory at start; empty when it did not fit
 
     // Text and lines (documents/ write the text, display/layout.cpp the lines)
-    char* text_buffer;      // the text shown, one heap block the state owns: a document or the
-                            // listing. Whoever installs a new one frees the old one
-    uint32_t text_length;   // bytes of text; text_buffer[text_length] is NUL, and NUL bytes
-                            // before it are text
-    uint32_t line_count;    // entries of line_table in use: at least 1 once a text is shown
+    char* text_buffer;     // the text shown, one heap block the state owns: a document or the
+                           // listing. Whoever installs a new one frees the old one
+    uint32_t text_length;  // bytes of text; text_buffer[text_length] is NUL, and NUL bytes
+                           // before it are text
+    uint32_t line_count;   // entries of line_table in use: at least 1 once a text is shown
     line_entry line_table[LINE_TABLE_CAPACITY];  // the display lines, in text order
-    uint32_t scroll_y;      // pixels: the text row at the top of the text area. Scrolling keeps
-                            // it within scroll_limit(), a bookmark may set it beyond
-    int32_t reader_mode;    // 0 before the first text, then MODE_READING or MODE_BROWSING
+    uint32_t scroll_y;        // pixels: the text row at the top of the text area. Scrolling keeps
+                              // it within scroll_limit(), a bookmark may set it beyond
+    int32_t reader_mode;      // 0 before the first text, then MODE_READING or MODE_BROWSING
     char document_name[256];  // final path component of the document: its bookmark key
 
     // Bookmarks (documents/bookmarks.cpp)
-    FILE* bookmarks_file;   // "bookmarks" in program_dir, open to append (or only to read, when
-                            // it cannot be written); null: no bookmarks
-    int bookmarks_dir;      // program_dir, held open to find a replaced bookmarks file; -1
+    FILE* bookmarks_file;  // "bookmarks" in program_dir, open to append (or only to read, when
+                           // it cannot be written); null: no bookmarks
+    int bookmarks_dir;     // program_dir, held open to find a replaced bookmarks file; -1
 
     // Font (display/font.cpp)
-    uint16_t glyph_end;         // one past the last byte with a glyph; glyphs are 33 to glyph_end - 1
+    uint16_t glyph_end;  // one past the last byte with a glyph; glyphs are 33 to glyph_end - 1
     SDL_Rect glyph_rects[256];  // by byte: the glyph's place in font_surface, w its width in pixels
     uint8_t font_height;        // pixels: the font's height, also the distance between lines
     uint8_t page_step;          // pixels of one page command: whole lines of the text area

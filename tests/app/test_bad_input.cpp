@@ -22,15 +22,15 @@ namespace {
 using namespace std::chrono_literals;
 
 struct outcome {
-    bool shown;        // came to wait idle for input, and ended with status 0 on SIGTERM
-    int status;        // the exit status
-    double peak_mib;   // peak resident memory while it ran
+    bool shown;       // came to wait idle for input, and ended with status 0 on SIGTERM
+    int status;       // the exit status
+    double peak_mib;  // peak resident memory while it ran
 };
 
 struct extras {
-    bool as_nobody = false;   // drop root: root reads every directory
-    uint8_t registers = 0;    // what every byte of the register block holds at start
-    std::string argv0 = {};   // when not the binary's path
+    bool as_nobody = false;  // drop root: root reads every directory
+    uint8_t registers = 0;   // what every byte of the register block holds at start
+    std::string argv0 = {};  // when not the binary's path
 };
 
 class BadInput : public ::testing::Test {
@@ -51,10 +51,12 @@ protected:
         register_file regs(folder.dir / "registers");
         for (size_t k = 0; k < 32768; k++)
             regs.regs16[k] = uint16_t(x.registers * 0x101);
-        const pid_t child = launch(folder.binary, {dir, std::move(args),
-                                                   {{"SDL_VIDEODRIVER", "dummy"},
-                                                    {"READER_REGISTERS", regs.path}},
-                                                   x.as_nobody, x.argv0});
+        const pid_t child =
+            launch(folder.binary, {dir,
+                                   std::move(args),
+                                   {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}},
+                                   x.as_nobody,
+                                   x.argv0});
         double peak = 0;
         int ended;
         const bool idle = wait_until_idle(child, regs.regs16, &ended,
@@ -165,7 +167,8 @@ TEST_F(BadInput, AwkwardDirectoriesAreListed)
     for (int k = 0; k < 5000; k++)
         write_file(big + "/" + std::string(240, 'n') + std::to_string(k) + ".txt", "");
     const std::string odd = make("names with newlines, spaces and high bytes");
-    for (const char* name : {"two\nlines.txt", "with spaces.txt", "caf\xe9.txt", "\xff\xfe.txt", "sub\ndir"})
+    for (const char* name :
+         {"two\nlines.txt", "with spaces.txt", "caf\xe9.txt", "\xff\xfe.txt", "sub\ndir"})
         write_file(odd + "/" + name, "x");
     mkdir((odd + "/dir\nwith newline").c_str(), 0755);
     const std::string loop = make("a symbolic link loop");
@@ -236,7 +239,7 @@ TEST_F(BadInput, BadFontsEndQuietly)
         const char* name;
         std::string marker;  // empty: the bytes below instead of a strip
         int height;
-        const char* bytes;   // null: no font.bmp at all
+        const char* bytes;  // null: no font.bmp at all
         bool shown;
     } cases[] = {
         {"no font.bmp", "", 0, nullptr, false},
@@ -319,9 +322,11 @@ TEST_F(BadInput, DocumentsOpenWithoutBlockingAndStreamsYieldToAQuit)
     register_file regs(folder.dir / "registers");
     const int saved = dup(0);
     dup2(ends[0], 0);
-    const pid_t child = launch(folder.binary, {folder.dir.path, {"/dev/stdin"},
-                                               {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}},
-                                               false});
+    const pid_t child =
+        launch(folder.binary, {folder.dir.path,
+                               {"/dev/stdin"},
+                               {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}},
+                               false});
     dup2(saved, 0);
     close(saved);
     close(ends[0]);

@@ -68,9 +68,9 @@ TEST_F(EventLoop, AxisRule)
 {
     const uint32_t middle = 700;
     const std::tuple<int, int, uint32_t> cases[] = {
-        {0, 10000, middle},         {0, -10000, middle},        {1, 10000, middle},
-        {0, 10001, middle + 238},   {0, -10001, middle - 238},  {1, 10001, middle + 14},
-        {1, -10001, middle - 14},   {7, 32767, middle + 14},    {2, -32768, middle - 14},
+        {0, 10000, middle},       {0, -10000, middle},       {1, 10000, middle},
+        {0, 10001, middle + 238}, {0, -10001, middle - 238}, {1, 10001, middle + 14},
+        {1, -10001, middle - 14}, {7, 32767, middle + 14},   {2, -32768, middle - 14},
         {0, 0, middle},
     };
     for (auto [number, value, expected] : cases)
@@ -105,7 +105,8 @@ TEST_F(EventLoop, ScrollClamps)
     set_text("one line");
     layout_text();
     EXPECT_EQ(scroll_limit(), 0u);
-    for (uint8_t number : {BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD})
+    for (uint8_t number :
+         {BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD})
         EXPECT_EQ(after(button_event(number), 0), 0u) << int(number);
 }
 

@@ -20,11 +20,12 @@ TEST(Process, RunsUntilTheQuitEventAndLeavesTheClockSlow)
     for (bool with_document : {true, false}) {
         register_file regs(folder.dir / "registers");
         regs.regs32[CLOCK_GATE / 4] = 0xCAFEF00D;
-        const pid_t child = launch(
-            folder.binary, {folder.dir.path,
-                            with_document ? std::vector<std::string>{"doc.txt"} : std::vector<std::string>{},
-                            {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}},
-                            false});
+        const pid_t child =
+            launch(folder.binary, {folder.dir.path,
+                                   with_document ? std::vector<std::string>{"doc.txt"}
+                                                 : std::vector<std::string>{},
+                                   {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}},
+                                   false});
         // once it waits for input SDL has long taken over SIGTERM
         ASSERT_TRUE(wait_until_idle(child, regs.regs16)) << "never came to wait for input";
         kill(child, SIGTERM);

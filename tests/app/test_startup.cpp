@@ -69,8 +69,9 @@ std::string start_in_child(const std::string& start, const std::string& argv0)
             stat(".", &here);
             stat(start.c_str(), &there);
             const std::string report = "font " + std::to_string(reader.font_height) + " scroll " +
-                                       std::to_string(reader.scroll_y) + " text " + reader.text_buffer +
-                                       " back " + std::to_string(here.st_ino == there.st_ino);
+                                       std::to_string(reader.scroll_y) + " text " +
+                                       reader.text_buffer + " back " +
+                                       std::to_string(here.st_ino == there.st_ino);
             return write(1, report.data(), report.size()) < 0 ? 4 : 0;
         },
         {.start_dir = start, .out_pipe = &out});

@@ -105,7 +105,8 @@ TEST_F(Registers, AStatusBitThatNeverClearsEndsTheWait)
 
 TEST_F(Registers, IndicatorFlipsBitTwoOnly)
 {
-    for (uint16_t value : {uint16_t(0x0000), uint16_t(0xFFFF), uint16_t(0xA5A1), uint16_t(0x0004)}) {
+    for (uint16_t value :
+         {uint16_t(0x0000), uint16_t(0xFFFF), uint16_t(0xA5A1), uint16_t(0x0004)}) {
         block[0x106E / 2] = value;
         const std::vector<uint16_t> before = block;
         toggle_indicator();
@@ -130,7 +131,8 @@ TEST(RegistersUnmapped, EveryOperationDoesNothing)
         reset_reader();
         ASSERT_EQ(reader.device_regs16, nullptr);
         ASSERT_EQ(reader.device_regs32, nullptr);
-        EXPECT_EXIT((operation(), fflush(nullptr), _exit(0)), ::testing::ExitedWithCode(0), "") << name;
+        EXPECT_EXIT((operation(), fflush(nullptr), _exit(0)), ::testing::ExitedWithCode(0), "")
+            << name;
     }
 }
 

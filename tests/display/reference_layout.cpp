@@ -105,4 +105,3 @@ std::vector<line_entry> reference_break_lines()
     }
     return table;
 }
-

@@ -30,7 +30,9 @@ TEST_F(Font, MarkerRowCases)
         uint16_t glyph_end;
         std::vector<std::pair<Sint16, Uint16>> rects;  // x, w from byte 33 on
     } cases[] = {
-        {"5 and 3 columns, a final separator: an empty last glyph", "|.....|...|", 36,
+        {"5 and 3 columns, a final separator: an empty last glyph",
+         "|.....|...|",
+         36,
          {{1, 5}, {7, 3}, {11, 65535}}},
         {"no final separator: the last glyph loses a column", "|.....|...", 35, {{1, 5}, {7, 2}}},
         {"adjacent separators: width 0", "||", 35, {{1, 0}, {2, 65535}}},
@@ -47,7 +49,8 @@ TEST_F(Font, MarkerRowCases)
             const SDL_Rect& r = reader.glyph_rects[byte];
             const size_t k = size_t(byte - 33);
             // every byte without a glyph keeps x 0 and width 0
-            const auto expected = byte >= 33 && k < c.rects.size() ? c.rects[k] : std::pair<Sint16, Uint16>{0, 0};
+            const auto expected =
+                byte >= 33 && k < c.rects.size() ? c.rects[k] : std::pair<Sint16, Uint16>{0, 0};
             EXPECT_EQ(r.x, expected.first) << c.name << ", byte " << byte;
             EXPECT_EQ(r.w, expected.second) << c.name << ", byte " << byte;
             EXPECT_EQ(r.y, 0) << c.name;
@@ -61,8 +64,8 @@ TEST_F(Font, MarkerRowCases)
 
 TEST_F(Font, PageStepIsWholeLinesOfTheTextArea)
 {
-    const std::pair<int, int> cases[] = {{14, 238}, {20, 220}, {238, 238}, {239, 0}, {2, 238},
-                                         {255, 0}, {119, 238}, {120, 120}};
+    const std::pair<int, int> cases[] = {{14, 238}, {20, 220}, {238, 238}, {239, 0},
+                                         {2, 238},  {255, 0},  {119, 238}, {120, 120}};
     for (auto [height, step] : cases) {
         reset_reader();
         load_strip("|...|", height);
@@ -142,7 +145,8 @@ TEST_F(Font, AnyFormatThatSdlImageReadsIsAFont)
     load_strip(marker, 14);
     const std::vector<SDL_Rect> expected(reader.glyph_rects, reader.glyph_rects + 256);
     const uint32_t background = reader.background_pixel;
-    for (const auto& [name, bytes] : {std::pair{"PNG", png_of(w, h, rgb)}, {"PPM", ppm_of(w, h, rgb)}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"PNG", png_of(w, h, rgb)}, {"PPM", ppm_of(w, h, rgb)}}) {
         reset_reader();
         write_file(dir / "font.bmp", bytes);
         scoped_cwd in(dir.path);

@@ -71,18 +71,19 @@ TEST_F(Layout, WorkedCases)
         {"one line", "ab cd", {{0, 5, 1, 0}}},
         {"newline", "abc\n", {{0, 3, 0, 0}, {4, 0, 0, 0}}},
         {"empty", "", {{0, 0, 0, 0}}},
-        {"break at a space", words(12),
-         {{0, 54, 8, 23}, {54, 17, 2, 0}}},
+        {"break at a space", words(12), {{0, 54, 8, 23}, {54, 17, 2, 0}}},
         {"no space", std::string(60, 'x'), {{0, 52, 0, 0}, {52, 8, 0, 0}}},
         {"hyphen ends its line", std::string(50, 'a') + "-bb", {{0, 51, 0, 11}, {51, 2, 0, 0}}},
-        {"the overflowing hyphen is no break point", std::string(52, 'a') + "-a",
+        {"the overflowing hyphen is no break point",
+         std::string(52, 'a') + "-a",
          {{0, 52, 0, 0}, {52, 2, 0, 0}}},
-        {"silent bytes before the overflow take nothing back", nine + "\x01\x80" + "jjjjj",
+        {"silent bytes before the overflow take nothing back",
+         nine + "\x01\x80" + "jjjjj",
          {{0, 54, 8, 23}, {54, 7, 0, 0}}},
-        {"carriage return stays before the newline", "abc\r\ndef",
-         {{0, 4, 0, 0}, {5, 3, 0, 0}}},
+        {"carriage return stays before the newline", "abc\r\ndef", {{0, 4, 0, 0}, {5, 3, 0, 0}}},
         {"leading spaces are gaps", "  " + words(10), {{0, 56, 10, 17}, {56, 5, 0, 0}}},
-        {"the first byte is never a break point", " " + std::string(60, 'x'),
+        {"the first byte is never a break point",
+         " " + std::string(60, 'x'),
          {{0, 53, 0, 0}, {53, 8, 0, 0}}},
         {"tab", "a\tb", {{0, 3, 1, 0}}},
     };
@@ -117,7 +118,8 @@ TEST_F(Layout, LongRunsAreCutAt255Bytes)
     reset_reader();
     load_strip(strip_for_widths(mixed_widths()), 14);
     // silent bytes, empty glyphs, and a mixture that holds gaps
-    EXPECT_EQ(lines_of(std::string(300, '\x01')), (std::vector<line>{{0, 255, 0, 0}, {255, 45, 0, 0}}));
+    EXPECT_EQ(lines_of(std::string(300, '\x01')),
+              (std::vector<line>{{0, 255, 0, 0}, {255, 45, 0, 0}}));
     EXPECT_EQ(lines_of(std::string(600, '!')),
               (std::vector<line>{{0, 255, 0, 0}, {255, 255, 0, 0}, {510, 90, 0, 0}}));
     std::string mixed;
@@ -173,8 +175,9 @@ TEST_F(Layout, WordsCarriedToTheNextLineAreMeasuredThere)
     const std::string text = words(8) + " bw" + tail + "b";
     EXPECT_EQ(lines_of(text),
               (std::vector<line>{{0, 48, 7, 56}, {48, 1, 0, 0}, {49, 1, 0, 0}, {50, 49, 0, 0}}));
-    for (const std::string& t : {text, words(8) + " bbw" + tail + "b", words(8) + " wb" + tail + "b",
-                                 words(9, 4) + " bwb" + tail + " " + tail, words(30, 3)}) {
+    for (const std::string& t :
+         {text, words(8) + " bbw" + tail + "b", words(8) + " wb" + tail + "b",
+          words(9, 4) + " bwb" + tail + " " + tail, words(30, 3)}) {
         const auto all = lines_of(t);
         ASSERT_EQ(check_table(t), "") << t;
         const std::vector<line_entry> expected = reference_break_lines();
@@ -232,7 +235,8 @@ TEST_F(Layout, GeneratedTextsKeepTheLineTableRules)
         // and exactly the table of the rules taken one byte at a time
         const std::vector<line_entry> expected = reference_break_lines();
         ASSERT_EQ(reader.line_count, expected.size()) << "round " << round;
-        ASSERT_EQ(memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)), 0)
+        ASSERT_EQ(memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)),
+                  0)
             << "round " << round;
     }
 }

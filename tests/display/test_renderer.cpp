@@ -57,14 +57,22 @@ TEST_F(Renderer, JustificationSharesGrowToTheRight)
         std::vector<int> xs;
     } cases[] = {
         {"two gaps share 5", "ab cd ef", 2, 5, {2, 8, 19, 25, 37, 43}},
-        {"23 over 8: 2, 3, 3, ...", "a a a a a a a a a", 8, 23,
+        {"23 over 8: 2, 3, 3, ...",
+         "a a a a a a a a a",
+         8,
+         23,
          {2, 13, 25, 37, 49, 61, 73, 85, 97}},
         {"tabs stretch from 9", "a\tb\tc", 2, 4, {2, 19, 36}},
         {"spare 0 keeps base widths", "a b\tc", 2, 0, {2, 11, 26}},
         {"gaps 0 keeps base widths", "a b c", 0, 30, {2, 11, 20}},
         {"gaps beyond the count keep base width", "a b c", 1, 10, {2, 21, 30}},
         {"silent bytes draw and move nothing", "a\x01\x80\rb", 0, 0, {2, 8}},
-        {"the empty glyph moves nothing", "a\x7f\x7f" "b", 0, 0, {2, 8}},
+        {"the empty glyph moves nothing",
+         "a\x7f\x7f"
+         "b",
+         0,
+         0,
+         {2, 8}},
     };
     for (const auto& c : cases) {
         show_line(c.text, c.gaps, c.spare);
@@ -202,10 +210,10 @@ TEST_F(Renderer, ScrollingFromBetweenLinesShowsWhatAFullRedrawShows)
     SDL_FillRect(reader.font_surface, &top, ink_colour('"', 3));
     const int32_t line = reader.font_height, page = reader.page_step;
     const std::pair<uint32_t, std::vector<int32_t>> cases[] = {
-        {13, {-line, line}},   // 13 -> 0 -> 14: d = -1
-        {1, {-line, line}},    // 1 -> 0 -> 14
-        {1, {-line, -line}},   // 1 -> 0 -> 0: d = 1
-        {27, {-page, line}},   // 27 -> 0 -> 14: d = 13
+        {13, {-line, line}},  // 13 -> 0 -> 14: d = -1
+        {1, {-line, line}},   // 1 -> 0 -> 14
+        {1, {-line, -line}},  // 1 -> 0 -> 0: d = 1
+        {27, {-page, line}},  // 27 -> 0 -> 14: d = 13
     };
     for (const auto& [start, steps] : cases) {
         reader.scroll_y = start;
@@ -242,12 +250,16 @@ TEST_F(Renderer, OwnGlyphCopiesEqualSdlsAtEveryEdge)
         {"a pen wrapped to cross 0 within a glyph", "a b" + wide, 1, 65425, 0},
         {"a pen at 32767 and beyond", "a b" + wide, 1, 32760, 0},
         {"the top line half above the screen", wide, 0, 0, 5},
-        {"the empty glyph at the strip's end", "a\x7f\x7f" "b", 0, 0, 0},
+        {"the empty glyph at the strip's end",
+         "a\x7f\x7f"
+         "b",
+         0, 0, 0},
     };
     for (const auto& c : cases) {
         set_text(c.text + "\n" + c.text + "\n" + c.text);
         for (uint32_t k = 0; k < 3; k++)
-            reader.line_table[k] = {k * uint32_t(c.text.size() + 1), uint8_t(c.text.size()), c.gaps, c.spare};
+            reader.line_table[k] = {k * uint32_t(c.text.size() + 1), uint8_t(c.text.size()), c.gaps,
+                                    c.spare};
         reader.line_count = 3;
         reader.scroll_y = c.scroll_y;
         std::vector<uint16_t> pictures[2];

@@ -102,15 +102,15 @@ TEST_F(Bookmarks, ReadingRules)
 TEST_F(Bookmarks, MalformedLinesNeverMatchAndTheScanGoesOn)
 {
     const std::string malformed[] = {
-        "/40\n",                          // empty name
-        "a.txt/\n",                       // "/" without a number
+        "/40\n",     // empty name
+        "a.txt/\n",  // "/" without a number
         "a.txt/x\n",
         "a.txt/-\n",
-        "a.txt/x 5\n",                    // the rest of the line goes with it
+        "a.txt/x 5\n",  // the rest of the line goes with it
         "a.txt/ -x/7\n",
         std::string(256, 'a') + "/40\n",  // name over 255 bytes
         std::string(5000, 'a') + "/40\n",
-        "a.txt/4294967296\n",             // beyond 32 bits
+        "a.txt/4294967296\n",  // beyond 32 bits
         "a.txt/99999999999999999999999\n",
         "a.txt/-4294967296\n",
         std::string("a.txt\0/40\n", 10),  // the NUL is part of the name
@@ -181,7 +181,7 @@ TEST_F(Bookmarks, OnlyARegularFileIsABookmarksFile)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     mkdir((dir / "folder").c_str(), 0755);
     for (const std::string& target : {fifo, std::string("/dev/zero"), std::string("/dev/urandom"),
-                                     std::string("/dev/full"), dir / "folder"}) {
+                                      std::string("/dev/full"), dir / "folder"}) {
         unlink(file.c_str());
         ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
         open_in_dir();

@@ -59,7 +59,8 @@ void expect_listing(const std::string& got, std::set<std::string> dirs, std::set
     for (const std::string& name : order)
         if (files.count(name))
             expected.push_back(name);
-    ASSERT_EQ(expected.size(), dirs.size() + files.size()) << "every name expected is in the directory";
+    ASSERT_EQ(expected.size(), dirs.size() + files.size())
+        << "every name expected is in the directory";
     EXPECT_EQ(entries, expected);
 }
 
@@ -69,13 +70,15 @@ TEST_F(Browser, DirectoriesFirstThenTxtFiles)
         mkdir((dir / d).c_str(), 0755);
     for (const char* f : {"a.txt", "notes.TXT", ".txt", "b.md", "txt", "x.txt", ".hidden.txt"})
         write_file(dir / f, "");
-    ASSERT_EQ(symlink("sub", (dir / "link").c_str()), 0);          // a link to a directory is one
-    ASSERT_EQ(symlink("missing", (dir / "dangling.txt").c_str()), 0);  // a file that cannot be entered
+    ASSERT_EQ(symlink("sub", (dir / "link").c_str()), 0);  // a link to a directory is one
+    ASSERT_EQ(symlink("missing", (dir / "dangling.txt").c_str()),
+              0);  // a file that cannot be entered
     scoped_cwd in(dir.path);
     list_directory();
     // old.txt once, as a directory; no notes.TXT, b.md or txt
     expect_listing(listing(), {"./", "../", "sub/", "old.txt/", "zz/", "link/"},
-                   {"a.txt", ".txt", "x.txt", ".hidden.txt", "dangling.txt"}, reading_order(dir.path));
+                   {"a.txt", ".txt", "x.txt", ".hidden.txt", "dangling.txt"},
+                   reading_order(dir.path));
     EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
     EXPECT_EQ(reader.reader_mode, MODE_BROWSING);
     EXPECT_EQ(reader.scroll_y, 0u);

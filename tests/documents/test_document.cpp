@@ -64,9 +64,10 @@ TEST_F(Document, NameIsTheFinalComponent)
     write_file(dir / "books\\novel.txt", "b");  // one name holding a backslash
     write_file(dir / "novel.txt", "p");
     scoped_cwd in(dir.path);
-    const std::pair<const char*, const char*> cases[] = {
-        {"books/novel.txt", "n"}, {"books\\novel.txt", "b"}, {"novel.txt", "p"},
-        {"./books/../novel.txt", "p"}};
+    const std::pair<const char*, const char*> cases[] = {{"books/novel.txt", "n"},
+                                                         {"books\\novel.txt", "b"},
+                                                         {"novel.txt", "p"},
+                                                         {"./books/../novel.txt", "p"}};
     for (auto [path, text] : cases) {
         open_document(path);
         EXPECT_STREQ(reader.document_name, "novel.txt") << path;
@@ -207,7 +208,8 @@ TEST_F(Document, ClockIsRaisedForTheLoadOnly)
 
 TEST_F(Document, WhatCannotBeOpenedEndsTheProcessQuietly)
 {
-    const std::string paths[] = {dir / "missing.txt", dir.path, dir.path + "/", dir / std::string(300, 'n'), ""};
+    const std::string paths[] = {dir / "missing.txt", dir.path, dir.path + "/",
+                                 dir / std::string(300, 'n'), ""};
     for (const std::string& path : paths)
         EXPECT_EXIT(open_document(path.c_str()), ::testing::ExitedWithCode(0), "^$") << path;
 }

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // a fixed name, and the first name in the file
     const std::string first = contents.substr(0, std::min(contents.find('/'), size_t{255}));
     for (const std::string& name : {std::string("a.txt"), first})
-        if (name.find('\0') == std::string::npos && find_bookmark(name.c_str()) != reference(contents, name))
+        if (name.find('\0') == std::string::npos &&
+            find_bookmark(name.c_str()) != reference(contents, name))
             abort();
     fclose(reader.bookmarks_file);
     reader.bookmarks_file = nullptr;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int height = 2 + in.byte() % 254;
     const int width = 1 + in.word() % 2000;
     const uint8_t density = in.byte();
-    SDL_Surface* font = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_Surface* font =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
     if (!font)
         abort();
     auto* row0 = static_cast<uint16_t*>(font->pixels);

@@ -9,8 +9,8 @@
 // the two colours, and the reader must cut it into those widths.
 #include "common/fail.h"
 #include "display/font.h"
-#include "fuzz/fuzz_input.h"
 #include "font/render.h"
+#include "fuzz/fuzz_input.h"
 #include "state/reader_state.h"
 #include "tools/tiny_font.h"
 
@@ -33,7 +33,8 @@ std::set<std::tuple<int, int, int>> blends(rgb back, rgb fore)
     std::set<std::tuple<int, int, int>> made;
     for (int c = 1; c <= 255; c++) {
         auto mix = [&](int b, int f, int keep) { return (b + (f - b) * c / 255) & keep; };
-        made.emplace(mix(back.r, fore.r, 0xF8), mix(back.g, fore.g, 0xFC), mix(back.b, fore.b, 0xF8));
+        made.emplace(mix(back.r, fore.r, 0xF8), mix(back.g, fore.g, 0xFC),
+                     mix(back.b, fore.b, 0xF8));
     }
     return made;
 }
@@ -49,7 +50,8 @@ std::string made_font(fuzz_input& in, const std::vector<FT_ULong>& characters, b
     if (type1) {
         char matrix[64];
         const unsigned xx = in.word(), yy = in.word();
-        snprintf(matrix, sizeof matrix, "%u.%03u 0 0 %u.%03u 0 0", xx / 1000, xx % 1000, yy / 1000, yy % 1000);
+        snprintf(matrix, sizeof matrix, "%u.%03u 0 0 %u.%03u 0 0", xx / 1000, xx % 1000, yy / 1000,
+                 yy % 1000);
         std::vector<std::pair<uint32_t, int>> advances(1 + in.byte() % 223u);
         for (unsigned k = 0; k < advances.size(); k++)
             advances[k] = {character(k), int16_t(in.word())};
@@ -118,10 +120,12 @@ void check(const font_strip& s, const std::vector<FT_ULong>& characters, const s
     }
 
     // the reader's own cutting, of the strip in the screen's format
-    SDL_Surface* strip = SDL_CreateRGBSurfaceFrom(const_cast<uint8_t*>(s.pixels.data()), s.width, s.height,
-                                                  24, s.pitch, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    SDL_Surface* strip =
+        SDL_CreateRGBSurfaceFrom(const_cast<uint8_t*>(s.pixels.data()), s.width, s.height, 24,
+                                 s.pitch, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, 0xF800, 0x07E0, 0x001F, 0);
-    SDL_Surface* font = strip && screen ? SDL_ConvertSurface(strip, screen->format, SDL_SWSURFACE) : nullptr;
+    SDL_Surface* font =
+        strip && screen ? SDL_ConvertSurface(strip, screen->format, SDL_SWSURFACE) : nullptr;
     if (!font)
         abort();
     cut_font(font);

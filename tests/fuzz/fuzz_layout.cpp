@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int c = 0; c < 256; c++) {
         const uint8_t w = in.byte();
         // mostly small widths, now and then the extremes
-        reader.glyph_rects[c].w = kinds & 1 && w >= 250 ? uint16_t(65535 - (255 - w)) : kinds & 2 ? w : w % 12;
+        reader.glyph_rects[c].w = kinds & 1 && w >= 250 ? uint16_t(65535 - (255 - w))
+                                  : kinds & 2           ? w
+                                                        : w % 12;
     }
     const std::string text = in.rest();
     set_text(text);
@@ -32,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reader.line_count != expected.size() ||
         memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)) != 0)
         abort();
-    if (reader.line_count < LINE_TABLE_CAPACITY && reader.line_table[LINE_TABLE_CAPACITY - 1].start != 0xDEADBEEF)
+    if (reader.line_count < LINE_TABLE_CAPACITY &&
+        reader.line_table[LINE_TABLE_CAPACITY - 1].start != 0xDEADBEEF)
         abort();
     return 0;
 }

@@ -21,8 +21,8 @@ namespace {
 size_t shown_hash()
 {
     const SDL_Surface* window = SDL_GetVideoSurface();
-    return std::hash<std::string_view>()(std::string_view(static_cast<const char*>(window->pixels),
-                                                          size_t(window->pitch) * 240));
+    return std::hash<std::string_view>()(
+        std::string_view(static_cast<const char*>(window->pixels), size_t(window->pitch) * 240));
 }
 
 }  // namespace
@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int strip = 1;
     for (int& w : widths)
         strip += (w = in.byte() % 9) + 1;
-    SDL_Surface* font = SDL_CreateRGBSurface(SDL_SWSURFACE, strip, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_Surface* font =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, strip, height, 16, 0xF800, 0x07E0, 0x001F, 0);
     for (int y = 0; y < height; y++) {
-        auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(font->pixels) + y * font->pitch);
+        auto* row =
+            reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(font->pixels) + y * font->pitch);
         for (int x = 0, g = 0, left = 0; x < strip; x++) {
             if (x == 0 || left-- == 0) {
                 row[x] = 0xF81F;

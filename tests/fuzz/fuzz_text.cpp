@@ -16,7 +16,7 @@
 
 namespace {
 struct failed {};
-}
+}  // namespace
 
 // fail's way out leaves what libxml2 and minizip hold, as the tool's exit
 // would: not a leak of a run that goes on.

@@ -45,7 +45,8 @@ int SDL_WaitEvent(SDL_Event* event)
     }
     char line[32];
     memset(event, 0, sizeof *event);
-    if (write(to_test, "wait\n", 5) != 5 || !read_line(line, sizeof line) || strcmp(line, "quit") == 0) {
+    if (write(to_test, "wait\n", 5) != 5 || !read_line(line, sizeof line) ||
+        strcmp(line, "quit") == 0) {
         event->type = SDL_QUIT;
         return 1;
     }

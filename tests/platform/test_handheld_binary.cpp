@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -143,7 +143,8 @@ TEST(HandheldBinary, OwnCodeIsArmv4t)
     ASSERT_NE(disassembly.find("<main>:"), std::string::npos) << "no disassembly";
     ASSERT_NE(disassembly.find("<_Z11break_linesv>:"), std::string::npos);
     const auto found = newer_than_armv4t(disassembly);
-    EXPECT_TRUE(found.empty()) << found.size() << " instructions newer than ARMv4T, the first: " << found[0];
+    EXPECT_TRUE(found.empty()) << found.size()
+                               << " instructions newer than ARMv4T, the first: " << found[0];
 
     // The card's copy, stripped, holds the same code.
     temp_dir dir;
@@ -160,7 +161,8 @@ TEST(HandheldBinary, OwnCodeIsArmv4t)
 // libgcc_s. The same check finds it.
 TEST(HandheldBinary, StaticLibgccWouldBringClz)
 {
-    const std::string disassembly = command_output(ARM_BINUTILS "objdump -d " ARM_LIBGCC " 2>/dev/null");
+    const std::string disassembly =
+        command_output(ARM_BINUTILS "objdump -d " ARM_LIBGCC " 2>/dev/null");
     ASSERT_NE(disassembly.find("<__udivsi3>:"), std::string::npos);
     bool clz = false;
     for (const std::string& line : newer_than_armv4t(disassembly))

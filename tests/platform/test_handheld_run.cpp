@@ -74,7 +74,8 @@ struct arm_prefix {
     bool stand_in_ready() const
     {
         struct stat st;
-        return regs16 && lstat(mem.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= STAND_IN_SIZE;
+        return regs16 && lstat(mem.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_size >= STAND_IN_SIZE;
     }
 };
 
@@ -115,7 +116,8 @@ struct joystick_script {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
             pollfd p = {from_reader[0], POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1 || read(from_reader[0], &c, 1) != 1)
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1 ||
+                read(from_reader[0], &c, 1) != 1)
                 return false;
             line += c;
         }
@@ -202,14 +204,15 @@ protected:
             return -1;
         }
         const std::string lib = prefix.dir / "lib/arm-linux-gnueabi/";
-        const std::string missing = unreachable({{QEMU_ARM, X_OK},
-                                                 {prefix.dir / "lib/ld-linux.so.3", R_OK},
-                                                 {lib + "libc.so.6", R_OK},
-                                                 {prefix.dir / "usr/lib/arm-linux-gnueabi/libSDL-1.2.so.0", R_OK},
-                                                 {folder / "reader", R_OK | X_OK},
-                                                 {preload, R_OK},
-                                                 {start_dir, R_OK | X_OK}},
-                                                as_nobody);
+        const std::string missing =
+            unreachable({{QEMU_ARM, X_OK},
+                         {prefix.dir / "lib/ld-linux.so.3", R_OK},
+                         {lib + "libc.so.6", R_OK},
+                         {prefix.dir / "usr/lib/arm-linux-gnueabi/libSDL-1.2.so.0", R_OK},
+                         {folder / "reader", R_OK | X_OK},
+                         {preload, R_OK},
+                         {start_dir, R_OK | X_OK}},
+                        as_nobody);
         if (!missing.empty()) {
             ADD_FAILURE() << (as_nobody ? "nobody" : "this user") << " cannot reach " << missing
                           << ": not run (the run needs every folder on the way enterable)";
@@ -221,7 +224,8 @@ protected:
             qemu.insert(qemu.end(), {"-E", "LD_PRELOAD=" + preload});
         qemu.push_back(folder / "reader");
         args.insert(args.begin(), qemu.begin(), qemu.end());
-        launch_options options = {start_dir, args,
+        launch_options options = {start_dir,
+                                  args,
                                   {{"SDL_VIDEODRIVER", window ? "x11" : "dummy"},
                                    {"DISPLAY", window ? display : ""},
                                    {"JOYSTICK_SCRIPT", script ? script->variable() : ""}},
@@ -237,7 +241,8 @@ protected:
     // Presses each button on the card's reader and on the PC reader in
     // this process, and compares the frames: the first text, unless the
     // presses go on from earlier ones, then the picture after each press.
-    void expect_same_frames(joystick_script& script, const std::vector<uint8_t>& buttons, bool first = true)
+    void expect_same_frames(joystick_script& script, const std::vector<uint8_t>& buttons,
+                            bool first = true)
     {
         if (first) {
             ASSERT_TRUE(script.waiting(60s)) << "the first text never came";
@@ -246,9 +251,11 @@ protected:
         for (size_t k = 0; k < buttons.size(); k++) {
             script.send(std::to_string(buttons[k]));
             handle_event(button_event(buttons[k]));
-            ASSERT_TRUE(script.waiting(30s)) << "no wait after press " << k << ", button " << int(buttons[k]);
+            ASSERT_TRUE(script.waiting(30s))
+                << "no wait after press " << k << ", button " << int(buttons[k]);
             ASSERT_EQ(differences_after_waiting(shown_picture(), 320, 30s), 0u)
-                << "after press " << k << ", button " << int(buttons[k]) << ", at " << reader.scroll_y;
+                << "after press " << k << ", button " << int(buttons[k]) << ", at "
+                << reader.scroll_y;
         }
     }
 
@@ -293,7 +300,8 @@ std::string prose(int paragraphs = 12)
 uint32_t line_of(const std::string& name)
 {
     for (uint32_t n = 0; n < reader.line_count; n++)
-        if (std::string(reader.text_buffer + reader.line_table[n].start, reader.line_table[n].length) == name)
+        if (std::string(reader.text_buffer + reader.line_table[n].start,
+                        reader.line_table[n].length) == name)
             return n;
     ADD_FAILURE() << name << " is not in the listing";
     return 0;
@@ -320,9 +328,13 @@ TEST_F(Handheld, ScrollsADocumentFrameForFrameFromTheTop)
     ASSERT_NE(child, -1);
     scoped_cwd in(folder.path);
     open_document("doc.txt");
-    expect_same_frames(script, {BUTTON_LINE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_LINE_BACK, BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD,
-                                BUTTON_PAGE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_PAGE_BACK,
-                                BUTTON_PAGE_BACK, BUTTON_PAGE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_BACK, BUTTON_LINE_FORWARD});
+    expect_same_frames(script, {BUTTON_LINE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD,
+                                BUTTON_LINE_BACK,    BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD,
+                                BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_PAGE_FORWARD,
+                                BUTTON_LINE_FORWARD, BUTTON_LINE_BACK,    BUTTON_PAGE_BACK,
+                                BUTTON_LINE_BACK,    BUTTON_PAGE_BACK,    BUTTON_PAGE_BACK,
+                                BUTTON_PAGE_BACK,    BUTTON_PAGE_BACK,    BUTTON_PAGE_BACK,
+                                BUTTON_LINE_BACK,    BUTTON_LINE_FORWARD});
     end_with_quit(script, child);
 }
 
@@ -332,7 +344,8 @@ TEST_F(Handheld, ScrollsADocumentFrameForFrameFromABookmark)
 {
     add_font();
     write_file(folder / "doc.txt", prose(30));
-    const std::string records = "other.txt/28\ndoc.txt/" + std::to_string(5 * reader.font_height + 3) + "\n";
+    const std::string records =
+        "other.txt/28\ndoc.txt/" + std::to_string(5 * reader.font_height + 3) + "\n";
     add_bookmarks(records);
     joystick_script script;
     const pid_t child = start(folder.path, {"doc.txt"}, true, &script);
@@ -340,7 +353,9 @@ TEST_F(Handheld, ScrollsADocumentFrameForFrameFromABookmark)
     scoped_cwd in(folder.path);
     open_document("doc.txt");
     ASSERT_EQ(reader.scroll_y, 5u * reader.font_height + 3);
-    expect_same_frames(script, {BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_FORWARD, BUTTON_PAGE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_BOOKMARK, BUTTON_PAGE_BACK});
+    expect_same_frames(script, {BUTTON_LINE_BACK, BUTTON_PAGE_BACK, BUTTON_LINE_FORWARD,
+                                BUTTON_PAGE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_BOOKMARK,
+                                BUTTON_PAGE_BACK});
     end_with_quit(script, child);
     // the PC reader saved its own copy at the same place
     EXPECT_NE(read_file(model / "bookmarks"), records);
@@ -369,7 +384,8 @@ TEST_F(Handheld, WalksAListingIntoAFolderAndOpensAFile)
     expect_same_frames(script, presses);
     ASSERT_EQ(reader.reader_mode, MODE_BROWSING) << "shelf/ not entered";
     presses.assign(line_of("tale.txt"), BUTTON_LINE_FORWARD);
-    presses.insert(presses.end(), {BUTTON_OPEN_ENTRY, BUTTON_PAGE_FORWARD, BUTTON_LINE_FORWARD, BUTTON_LINE_BACK, BUTTON_PAGE_BACK});
+    presses.insert(presses.end(), {BUTTON_OPEN_ENTRY, BUTTON_PAGE_FORWARD, BUTTON_LINE_FORWARD,
+                                   BUTTON_LINE_BACK, BUTTON_PAGE_BACK});
     expect_same_frames(script, presses, false);
     EXPECT_EQ(reader.reader_mode, MODE_READING) << "tale.txt not opened";
     end_with_quit(script, child);

@@ -86,13 +86,13 @@ TEST_F(Pages, RandomScrollingShowsWhatAFullRedrawShows)
     std::mt19937 random(7);
     // whole-line starts, and starts between lines (a bookmark made under
     // another font), which the clamps at both ends bring back to whole lines
-    for (auto [height, offset] : {std::pair{14, 0}, {9, 0}, {23, 0}, {14, 1}, {14, 5}, {14, 13}, {9, 4}}) {
+    for (auto [height, offset] :
+         {std::pair{14, 0}, {9, 0}, {23, 0}, {14, 1}, {14, 5}, {14, 13}, {9, 4}}) {
         reset_reader();
         load_five_pixel_font(height);
         std::string text;
         for (int k = 0; k < 400; k++)
-            text += std::string(size_t(random() % 50), char('!' + k % 90)) +
-                    (k % 3 ? " " : "\n");
+            text += std::string(size_t(random() % 50), char('!' + k % 90)) + (k % 3 ? " " : "\n");
         set_text(text);
         reader.scroll_y = uint32_t(height * 3 + offset);
         layout_text();
@@ -183,8 +183,11 @@ TEST(RegisterFile, OnlyAWholeBlockIsMapped)
         const char* name;
         long size;  // -1: no file
         bool mapped;
-    } cases[] = {{"64 KiB", 65536, true}, {"larger", 70000, true}, {"too short", 65535, false},
-                 {"empty", 0, false},     {"missing", -1, false}};
+    } cases[] = {{"64 KiB", 65536, true},
+                 {"larger", 70000, true},
+                 {"too short", 65535, false},
+                 {"empty", 0, false},
+                 {"missing", -1, false}};
     for (const auto& c : cases) {
         reset_reader();
         unlink(file.c_str());

@@ -38,10 +38,7 @@ size_t differences_after_waiting(const std::vector<uint16_t>& picture)
 // Real key presses (XTEST). With no window manager the keyboard follows the
 // pointer, so the pointer goes over the window first; aiming the keys at a
 // window instead loses them after an earlier reader's window has gone.
-void press(const std::string& keys)
-{
-    x_shell("xdotool mousemove 100 100 key --delay 30 " + keys);
-}
+void press(const std::string& keys) { x_shell("xdotool mousemove 100 100 key --delay 30 " + keys); }
 
 class Window : public ::testing::Test {
 protected:
@@ -71,12 +68,15 @@ protected:
 
     pid_t start(const std::string& dir, std::vector<std::string> args)
     {
-        children.push_back(launch(folder.binary, {dir, std::move(args),
-                                                  {{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""},
-                                                   {"READER_SCALE", std::to_string(SCALE)},
-                                                   {"READER_REGISTERS", ""},
-                                                   {"LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS}},
-                                                  false}));
+        children.push_back(
+            launch(folder.binary, {dir,
+                                   std::move(args),
+                                   {{"DISPLAY", display},
+                                    {"SDL_VIDEODRIVER", ""},
+                                    {"READER_SCALE", std::to_string(SCALE)},
+                                    {"READER_REGISTERS", ""},
+                                    {"LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS}},
+                                   false}));
         return children.back();
     }
 

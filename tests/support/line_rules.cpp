@@ -85,4 +85,3 @@ std::string check_table(const std::string& text)
     }
     return "";
 }
-

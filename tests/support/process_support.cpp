@@ -30,7 +30,8 @@ std::string unreachable(const std::vector<std::pair<std::string, int>>& paths, b
         },
         {.as_nobody = as_nobody}));
     if (status > int(paths.size()))
-        return "(the check could not run as " + std::string(as_nobody ? "nobody" : "this user") + ")";
+        return "(the check could not run as " + std::string(as_nobody ? "nobody" : "this user") +
+               ")";
     return status == 0 ? "" : paths[size_t(status - 1)].first;
 }
 

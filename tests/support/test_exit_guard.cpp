@@ -18,8 +18,9 @@ TEST(ExitGuard, AnExitDuringATestFailsIt)
     for (auto [test, status] : cases) {
         const std::vector<std::string> args = {"--gtest_filter=" + std::string(test),
                                                "--gtest_also_run_disabled_tests"};
-        EXPECT_EQ(run_to_end(EXIT_GUARD_PROBE, {dir.path, args, {{"SDL_VIDEODRIVER", "dummy"}}, false}),
-                  status)
+        EXPECT_EQ(
+            run_to_end(EXIT_GUARD_PROBE, {dir.path, args, {{"SDL_VIDEODRIVER", "dummy"}}, false}),
+            status)
             << test;
     }
 }

@@ -68,8 +68,8 @@ std::string strip_for_widths(const std::vector<int>& widths)
 void write_strip(const std::string& path, const std::string& marker, int height)
 {
     const int width = int(marker.size());
-    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0xFF0000,
-                                              0x00FF00, 0x0000FF, 0);
+    SDL_Surface* image =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     ASSERT_NE(image, nullptr);
     auto put = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b) {
         Uint8* p = static_cast<Uint8*>(image->pixels) + y * image->pitch + x * 3;

@@ -2,8 +2,8 @@
 // the fly, temporary directories and the shown picture.
 #pragma once
 
-#include "state/reader_state.h"
 #include "harness/harness.h"
+#include "state/reader_state.h"
 
 #include <string>
 #include <vector>

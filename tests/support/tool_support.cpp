@@ -7,6 +7,7 @@ tool_result run_tool(const char* program, const temp_dir& dir, const std::vector
                      const std::string& input_path)
 {
     const std::string out = dir / "stdout", err = dir / "stderr";
-    const int status = wait_to_end(launch(program, {.args = args, .in = input_path, .out = out, .err = err}));
+    const int status =
+        wait_to_end(launch(program, {.args = args, .in = input_path, .out = out, .err = err}));
     return {status < 128 ? status : -1, read_file(out), read_file(err)};
 }

@@ -17,8 +17,8 @@ void x_server::SetUp()
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     // -noreset: the server stays up between the readers it serves
-    pid = launch("Xvfb", {.args = {"-displayfd", std::to_string(ends[1]), "-screen", "0", "800x600x24",
-                                   "-nolisten", "tcp", "-noreset"},
+    pid = launch("Xvfb", {.args = {"-displayfd", std::to_string(ends[1]), "-screen", "0",
+                                   "800x600x24", "-nolisten", "tcp", "-noreset"},
                           .inherit = {ends[1]}});
     close(ends[1]);
     ready = ends[0];
@@ -42,7 +42,10 @@ void x_server::TearDown()
     }
 }
 
-std::string x_shell(const std::string& command) { return command_output("DISPLAY=" + display + " " + command); }
+std::string x_shell(const std::string& command)
+{
+    return command_output("DISPLAY=" + display + " " + command);
+}
 
 std::vector<uint16_t> screenshot(int width, int height)
 {
@@ -71,7 +74,8 @@ size_t differences_after_waiting(const std::vector<uint16_t>& picture, int width
 {
     const int height = int(picture.size()) / width;
     size_t differ = picture.size();
-    for (auto end = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + patience;
+         std::chrono::steady_clock::now() < end;) {
         const auto shot = screenshot(width, height);
         if (shot.size() == picture.size()) {
             differ = 0;

@@ -9,8 +9,8 @@ namespace {
 
 TEST(CardBooks, BooksNeverReplaceTheCardsOwnFiles)
 {
-    const std::vector<std::string> own = {"README.txt", "bookmarks", "font-licence.txt", "font.bmp", "reader",
-                                          "reader.sh"};
+    const std::vector<std::string> own = {"README.txt", "bookmarks", "font-licence.txt",
+                                          "font.bmp",   "reader",    "reader.sh"};
     struct {
         std::vector<std::string> books;
         int status;

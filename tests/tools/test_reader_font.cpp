@@ -11,10 +11,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
-#include <filesystem>
 
 namespace {
 
@@ -62,7 +62,9 @@ TEST(ReaderFont, StripsLoadAsTheToolMeantThem)
         {{"-H", "9", "-t", "latin1", SANS}, 9, 0xFFFF},
         {{"-H", "30", "-t", "cp437", "-m", SANS}, 30, 0xFFFF},
         {{"-H", "20", "-f", "E0E0D0", "-b", "202830", SERIF}, 20, to565(0x20, 0x28, 0x30)},
-        {{"--height", "12", "--table", "cp437", "--background", "F8F0E3", SERIF}, 12, to565(0xF8, 0xF0, 0xE3)},
+        {{"--height", "12", "--table", "cp437", "--background", "F8F0E3", SERIF},
+         12,
+         to565(0xF8, 0xF0, 0xE3)},
         {{"-H", "16", "-m", "-b", "F800F8", SANS}, 16, 0xF81F},  // the usual separator colour
     };
     for (const auto& c : cases) {
@@ -98,8 +100,8 @@ TEST(ReaderFont, StripsLoadAsTheToolMeantThem)
             }
         for (int byte = 33; byte < 256; byte++)
             for (int x = 0; x < reader.glyph_rects[byte].w; x++)
-                marker_row &= surface_pixel(reader.font_surface, reader.glyph_rects[byte].x + x, 0) ==
-                               reader.background_pixel;
+                marker_row &= surface_pixel(reader.font_surface, reader.glyph_rects[byte].x + x,
+                                            0) == reader.background_pixel;
         SDL_UnlockSurface(image);
         SDL_FreeSurface(image);
         EXPECT_TRUE(exact) << c.height;
@@ -145,7 +147,8 @@ TEST(ReaderFont, AWordLandsAtTheFontsAdvances)
     const std::string word = "Reader";
     for (int height : {14, 24}) {
         temp_dir dir;
-        const result r = run_tool(dir, {"-p", "-H", std::to_string(height), "-o", dir / "font.bmp", SANS});
+        const result r =
+            run_tool(dir, {"-p", "-H", std::to_string(height), "-o", dir / "font.bmp", SANS});
         ASSERT_EQ(r.status, 0) << r.err;
         load_from(dir.path);
         const auto advances = freetype_advances(SANS, parse_table(r.out).first, word);

@@ -29,7 +29,8 @@ TEST(ReaderFontHostile, EmbeddedBitmapsOfEveryDepth)
     for (const int depth : {1, 2, 4, 8}) {
         temp_dir dir;
         write_file(dir / "font.ttf", tiny_font(1000, {SQUARE_A}, {{depth}}));
-        const child_result r = run_child(READER_FONT, dir, {"-o", dir / "font.bmp", dir / "font.ttf"});
+        const child_result r =
+            run_child(READER_FONT, dir, {"-o", dir / "font.bmp", dir / "font.ttf"});
         ASSERT_EQ(r.status, 0) << depth << " bits: " << r.err;
         load_from(dir.path);
         const SDL_Rect& a = reader.glyph_rects['A'];
@@ -50,7 +51,8 @@ TEST(ReaderFontHostile, FontsThatCannotMakeAStrip)
     write_file(dir / "only-a.ttf", tiny_font(1000, {SQUARE_A}));
     // 'B' from -32000 to 32000 at 16 units to the em: 4,000 pixels a side
     // at one pixel to the em
-    write_file(dir / "giant.ttf", tiny_font(16, {{'A', 1, 0, 8, 8, 10}, {'B', -32000, -32000, 32000, 32000, 10}}));
+    write_file(dir / "giant.ttf",
+               tiny_font(16, {{'A', 1, 0, 8, 8, 10}, {'B', -32000, -32000, 32000, 32000, 10}}));
     ASSERT_EQ(mkfifo((dir / "fifo.ttf").c_str(), 0644), 0);
     struct {
         const char* font;
@@ -60,7 +62,8 @@ TEST(ReaderFontHostile, FontsThatCannotMakeAStrip)
     } cases[] = {
         {"han.ttf", 1, "has no glyph for any character of cp1252", 1},
         {"only-a.ttf", 0, "lacks 216 of the 217 characters of cp1252", 1},
-        {"giant.ttf", 0, "1 glyph far larger than a line of 14 pixels is left blank", 2},  // and 215 lacking
+        {"giant.ttf", 0, "1 glyph far larger than a line of 14 pixels is left blank",
+         2},  // and 215 lacking
         {"fifo.ttf", 1, "a font is a regular file", 1},
     };
     for (const auto& c : cases) {
@@ -88,10 +91,12 @@ TEST(ReaderFontHostile, AdvancesPastAnyStripAreSummedExactly)
     for (uint32_t c = 0xA0; c < 0xC4; c++)
         advances.emplace_back(c, c == 0xC3 ? 387 : 32767);
     write_file(dir / "wide.pfa", tiny_type1("4 0 0 1 0 0", advances));
-    const child_result r = run_child(READER_FONT, dir, {"-H", "255", "-o", dir / "font.bmp", dir / "wide.pfa"});
+    const child_result r =
+        run_child(READER_FONT, dir, {"-H", "255", "-o", dir / "font.bmp", dir / "wide.pfa"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("lacks 87 of the 217 characters of cp1252"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("the strip would be 4294967467 pixels wide, more than the 16383"), std::string::npos)
+    EXPECT_NE(r.err.find("the strip would be 4294967467 pixels wide, more than the 16383"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(access((dir / "font.bmp").c_str(), F_OK), -1);
 }
@@ -100,12 +105,15 @@ TEST(ReaderFontHostile, ColoursAreSixHexadecimalDigits)
 {
     temp_dir dir;
     write_file(dir / "font.ttf", tiny_font(1000, {SQUARE_A}));
-    for (const char* colour : {"0x1234", "0X12AB", "+12345", " 12345", "12345 ", "1234-5", "12345g", "1234567"}) {
-        const child_result r = run_child(READER_FONT, dir, {"-f", colour, "-o", dir / "font.bmp", dir / "font.ttf"});
+    for (const char* colour :
+         {"0x1234", "0X12AB", "+12345", " 12345", "12345 ", "1234-5", "12345g", "1234567"}) {
+        const child_result r =
+            run_child(READER_FONT, dir, {"-f", colour, "-o", dir / "font.bmp", dir / "font.ttf"});
         EXPECT_EQ(r.status, 1) << colour;
         EXPECT_NE(r.err.find("is not RRGGBB"), std::string::npos) << r.err;
     }
-    const child_result fine = run_child(READER_FONT, dir, {"-f", "a0B0c0", "-o", dir / "font.bmp", dir / "font.ttf"});
+    const child_result fine =
+        run_child(READER_FONT, dir, {"-f", "a0B0c0", "-o", dir / "font.bmp", dir / "font.ttf"});
     EXPECT_EQ(fine.status, 0) << fine.err;
 }
 

@@ -16,7 +16,8 @@
 
 namespace {
 
-tool_result run(const temp_dir& dir, const std::vector<std::string>& args, const std::string& input = "/dev/null")
+tool_result run(const temp_dir& dir, const std::vector<std::string>& args,
+                const std::string& input = "/dev/null")
 {
     return run_tool(READER_TEXT, dir, args, input);
 }
@@ -63,11 +64,14 @@ std::string wrapped(const std::string& paragraph, size_t width)
 // of its wrap width, as a book gives it.
 const std::string PROSE_1 =
     "It was the kind of evening when the sea forgets to move. The keeper climbed the steps of the "
-    "tower with a lamp in one hand and a book in the other, as he had done for thirty years, and at the "
+    "tower with a lamp in one hand and a book in the other, as he had done for thirty years, and "
+    "at the "
     "top he sat down by the great lens and opened the book where a folded letter marked his place.";
 const std::string PROSE_2 =
-    "Nobody had written to him for a long time. The letter was his own, never sent: a list of the things "
-    "he meant to say to his brother, who lived inland and had never once come to see the light. He read "
+    "Nobody had written to him for a long time. The letter was his own, never sent: a list of the "
+    "things "
+    "he meant to say to his brother, who lived inland and had never once come to see the light. He "
+    "read "
     "it again, as he did every evening, and found that he agreed with all of it.";
 const std::string CONTEXT_IN = wrapped(PROSE_1, 66) + "\n" + wrapped(PROSE_2, 66) + "\n";
 const std::string CONTEXT_OUT = PROSE_1 + "\n\n" + PROSE_2 + "\n\n";
@@ -82,19 +86,24 @@ TEST(ReaderText, UnwrapsProseAndKeepsWhatIsMeantAsLines)
          "  The keeper climbed the ninety-one steps of the tower with a lamp\n"
          "in one hand and a book in the other.  At the top he sat down by\n"
          "the lens and opened the book where a folded letter marked it.\n",
-         "The keeper climbed the ninety-one steps of the tower with a lamp in one hand and a book in the "
-         "other. At the top he sat down by the lens and opened the book where a folded letter marked it.\n"},
+         "The keeper climbed the ninety-one steps of the tower with a lamp in one hand and a book "
+         "in the "
+         "other. At the top he sat down by the lens and opened the book where a folded letter "
+         "marked it.\n"},
         {"a line short only because the next word is long",
          "Nobody could ever decide which of the clocks was the most\n"
          "extraordinarily complicated, and the children argued about it.\n",
-         "Nobody could ever decide which of the clocks was the most extraordinarily complicated, and the "
+         "Nobody could ever decide which of the clocks was the most extraordinarily complicated, "
+         "and the "
          "children argued about it.\n"},
         {"a hyphen after a letter and a dash join without a space",
          "The mayor, who was a kind and patient man, lived in a large well-\n"
          "known house by the river, with a clock that had a brass rim--\n"
          "and a door that nobody in the town had ever seen standing open.\n",
-         "The mayor, who was a kind and patient man, lived in a large well-known house by the river, with a "
-         "clock that had a brass rim\x97" "and a door that nobody in the town had ever seen standing open.\n"},
+         "The mayor, who was a kind and patient man, lived in a large well-known house by the "
+         "river, with a "
+         "clock that had a brass rim\x97"
+         "and a door that nobody in the town had ever seen standing open.\n"},
         {"verse with alternate lines indented",
          "    Turn, little wheel, and turn again,\n"
          "      the hours are long, the days are few;\n"
@@ -120,7 +129,8 @@ TEST(ReaderText, UnwrapsProseAndKeepsWhatIsMeantAsLines)
          "2. Nobody touches the tall clock.\n"
          "- Nor the small one.\n",
          "The rules of the shop were these:\n"
-         "1. Every clock is wound on Sunday, before the church bells ring, and never on any other day of the "
+         "1. Every clock is wound on Sunday, before the church bells ring, and never on any other "
+         "day of the "
          "week.\n"
          "2. Nobody touches the tall clock.\n"
          "- Nor the small one.\n"},
@@ -144,30 +154,35 @@ TEST(ReaderText, UnwrapsProseAndKeepsWhatIsMeantAsLines)
          "                         CHAPTER THE FIRST\n"
          "                      In Which a Letter Comes\n",
          "CHAPTER THE FIRST\nIn Which a Letter Comes\n"},
-        {"one-line paragraphs, as dialogue",
-         "\"Yes,\" she said.\n\n\"No,\" said he.\n", "\"Yes,\" she said.\n\n\"No,\" said he.\n"},
+        {"one-line paragraphs, as dialogue", "\"Yes,\" she said.\n\n\"No,\" said he.\n",
+         "\"Yes,\" she said.\n\n\"No,\" said he.\n"},
         {"paragraphs marked by indentation, not blank lines",
          "    It was late in the autumn when the letter came at last, in an\n"
          "envelope the colour of weak tea, and the postman carried it in.\n"
          "    The clockmaker read it twice in his doorway, and then he put it\n"
          "into his waistcoat pocket and went back to his bench to work.\n",
-         "It was late in the autumn when the letter came at last, in an envelope the colour of weak tea, and "
+         "It was late in the autumn when the letter came at last, in an envelope the colour of "
+         "weak tea, and "
          "the postman carried it in.\n\n"
-         "The clockmaker read it twice in his doorway, and then he put it into his waistcoat pocket and went "
+         "The clockmaker read it twice in his doorway, and then he put it into his waistcoat "
+         "pocket and went "
          "back to his bench to work.\n"},
         {"prose in capitals throughout",
          "THE CLOCKS ARE SOLD AS THEY ARE, WITHOUT ANY PROMISE THAT THEY WILL\n"
          "KEEP THE TIME OF ANY PLACE AT ALL, AND THE SHOP WILL NOT MEND THEM\n"
          "IF THEY STOP, RUN BACKWARDS, OR STRIKE THIRTEEN IN THE NIGHT.\n"
          "MERCHANTABILITY OF THE HOURS IS NOT PROMISED EITHER, NOR FITNESS.\n",
-         "THE CLOCKS ARE SOLD AS THEY ARE, WITHOUT ANY PROMISE THAT THEY WILL KEEP THE TIME OF ANY PLACE AT "
-         "ALL, AND THE SHOP WILL NOT MEND THEM IF THEY STOP, RUN BACKWARDS, OR STRIKE THIRTEEN IN THE NIGHT. "
+         "THE CLOCKS ARE SOLD AS THEY ARE, WITHOUT ANY PROMISE THAT THEY WILL KEEP THE TIME OF ANY "
+         "PLACE AT "
+         "ALL, AND THE SHOP WILL NOT MEND THEM IF THEY STOP, RUN BACKWARDS, OR STRIKE THIRTEEN IN "
+         "THE NIGHT. "
          "MERCHANTABILITY OF THE HOURS IS NOT PROMISED EITHER, NOR FITNESS.\n"},
         {"runs of blank lines are one; none at the end",
          "\n\n\nA short line.\n\n\n\n\nAnother.\n\n\n", "A short line.\n\nAnother.\n"},
         {"the typewriter's dash between words, and only there",
          "He stopped--and then, -- slowly, went on.\n\nA rule of four: ---- stays.\n\n--\n",
-         "He stopped\x97" "and then, \x97 slowly, went on.\n\nA rule of four: ---- stays.\n\n--\n"},
+         "He stopped\x97"
+         "and then, \x97 slowly, went on.\n\nA rule of four: ---- stays.\n\n--\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(prepared(CONTEXT_IN + c.in), CONTEXT_OUT + c.out) << c.what;
@@ -182,47 +197,65 @@ TEST(ReaderText, RealBooksThatComeOutRightStayRight)
         std::string name, in, out;
     } cases[] = {
         {"a novel in UTF-8: a byte-order mark, CR LF, curly quotes and em dashes", "in.txt",
-         "\xEF\xBB\xBF\xE2\x80\x9CYou remember the children, Stiva, to play with them; but I remember\r\n"
-         "them, and know that this means their ruin,\xE2\x80\x9D she said\xE2\x80\x94obviously one of\r\n"
+         "\xEF\xBB\xBF\xE2\x80\x9CYou remember the children, Stiva, to play with them; but I "
+         "remember\r\n"
+         "them, and know that this means their ruin,\xE2\x80\x9D she said\xE2\x80\x94obviously one "
+         "of\r\n"
          "the phrases she had more than once repeated to herself in the course of\r\n"
          "the last few days.\r\n\r\n"
-         "She had called him \xE2\x80\x9CStiva,\xE2\x80\x9D and he glanced at her with gratitude, and\r\n"
+         "She had called him \xE2\x80\x9CStiva,\xE2\x80\x9D and he glanced at her with gratitude, "
+         "and\r\n"
          "moved to take her hand, but she drew back from him with aversion.\r\n",
-         "\x93You remember the children, Stiva, to play with them; but I remember them, and know that this "
-         "means their ruin,\x94 she said\x97obviously one of the phrases she had more than once repeated to "
+         "\x93You remember the children, Stiva, to play with them; but I remember them, and know "
+         "that this "
+         "means their ruin,\x94 she said\x97obviously one of the phrases she had more than once "
+         "repeated to "
          "herself in the course of the last few days.\n\n"
-         "She had called him \x93Stiva,\x94 and he glanced at her with gratitude, and moved to take her hand, "
+         "She had called him \x93Stiva,\x94 and he glanced at her with gratitude, and moved to "
+         "take her hand, "
          "but she drew back from him with aversion.\n"},
         {"a German novel in Latin-1", "in.txt",
          "Eben hatte sich Effi wieder erhoben, um abwechselnd nach links und\r\n"
          "rechts ihre turnerischen Drehungen zu machen, als die von ihrer\r\n"
-         "Stickerei gerade wieder aufblickende Mama ihr zurief: \xBB" "Effi,\r\n"
+         "Stickerei gerade wieder aufblickende Mama ihr zurief: \xBB"
+         "Effi,\r\n"
          "eigentlich h\xE4ttest du doch wohl Kunstreiterin werden m\xFCssen. Immer\r\n"
          "am Trapez, immer Tochter der Luft. Ich glaube beinah, da\xDF du so was\r\n"
-         "m\xF6" "chtest.\xAB\r\n",
-         "Eben hatte sich Effi wieder erhoben, um abwechselnd nach links und rechts ihre turnerischen Drehungen "
-         "zu machen, als die von ihrer Stickerei gerade wieder aufblickende Mama ihr zurief: \xBB" "Effi, "
-         "eigentlich h\xE4ttest du doch wohl Kunstreiterin werden m\xFCssen. Immer am Trapez, immer Tochter der "
-         "Luft. Ich glaube beinah, da\xDF du so was m\xF6" "chtest.\xAB\n"},
+         "m\xF6"
+         "chtest.\xAB\r\n",
+         "Eben hatte sich Effi wieder erhoben, um abwechselnd nach links und rechts ihre "
+         "turnerischen Drehungen "
+         "zu machen, als die von ihrer Stickerei gerade wieder aufblickende Mama ihr zurief: \xBB"
+         "Effi, "
+         "eigentlich h\xE4ttest du doch wohl Kunstreiterin werden m\xFCssen. Immer am Trapez, "
+         "immer Tochter der "
+         "Luft. Ich glaube beinah, da\xDF du so was m\xF6"
+         "chtest.\xAB\n"},
         {"a long speech in verse under its speaker's name", "in.txt",
          "SOLDIER.\r\nDoubtful it stood;\r\nAs two spent swimmers that do cling together\r\n"
-         "And choke their art. The merciless Macdonwald,--\r\nWorthy to be a rebel,--for to that\r\n"
+         "And choke their art. The merciless Macdonwald,--\r\nWorthy to be a rebel,--for to "
+         "that\r\n"
          "The multiplying villainies of nature\r\nDo swarm upon him,--from the Western isles\r\n"
          "Of kerns and gallowglasses is supplied;\r\n",
          "SOLDIER.\nDoubtful it stood;\nAs two spent swimmers that do cling together\n"
-         "And choke their art. The merciless Macdonwald,\x97\nWorthy to be a rebel,\x97" "for to that\n"
-         "The multiplying villainies of nature\nDo swarm upon him,\x97" "from the Western isles\n"
+         "And choke their art. The merciless Macdonwald,\x97\nWorthy to be a rebel,\x97"
+         "for to that\n"
+         "The multiplying villainies of nature\nDo swarm upon him,\x97"
+         "from the Western isles\n"
          "Of kerns and gallowglasses is supplied;\n"},
         {"a prose play's speeches", "in.txt",
-         "THE FLOWER GIRL. Let him say what he likes. I don't want to have no\r\ntruck with him.\r\n\r\n"
+         "THE FLOWER GIRL. Let him say what he likes. I don't want to have no\r\ntruck with "
+         "him.\r\n\r\n"
          "THE BYSTANDER. You take us for dirt under your feet, don't you? Catch\r\n"
          "you taking liberties with a gentleman!\r\n",
          "THE FLOWER GIRL. Let him say what he likes. I don't want to have no truck with him.\n\n"
-         "THE BYSTANDER. You take us for dirt under your feet, don't you? Catch you taking liberties with a "
+         "THE BYSTANDER. You take us for dirt under your feet, don't you? Catch you taking "
+         "liberties with a "
          "gentleman!\n"},
         {"free verse of long and short lines", "in.txt",
          "  HERE I lie close to the grave\r\n  Of Old Bill Piersol,\r\n"
-         "  Who grew rich trading with the Indians, and who\r\n  Afterwards took the Bankrupt Law\r\n"
+         "  Who grew rich trading with the Indians, and who\r\n  Afterwards took the Bankrupt "
+         "Law\r\n"
          "  And emerged from it richer than ever\r\n  Myself grown tired of toil and poverty\r\n"
          "  And beholding how Old Bill and other grew in wealth\r\n"
          "  Robbed a traveler one Night near Proctor's Grove,\r\n",
@@ -231,26 +264,34 @@ TEST(ReaderText, RealBooksThatComeOutRightStayRight)
          "  And emerged from it richer than ever\n  Myself grown tired of toil and poverty\n"
          "  And beholding how Old Bill and other grew in wealth\n"
          "  Robbed a traveler one Night near Proctor's Grove,\n"},
-        {"an HTML book in Latin-1: its frame in <pre>, a paragraph, a letter kept as set", "book.htm",
+        {"an HTML book in Latin-1: its frame in <pre>, a paragraph, a letter kept as set",
+         "book.htm",
          "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
          "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
          "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
-         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Les Mis&eacute;rables</title></head><body>\n"
-         "<pre xml:space=\"preserve\">\nThe Project Gutenberg EBook of Les Mis\xE9rables, by Victor Hugo\n\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Les "
+         "Mis&eacute;rables</title></head><body>\n"
+         "<pre xml:space=\"preserve\">\nThe Project Gutenberg EBook of Les Mis\xE9rables, by "
+         "Victor Hugo\n\n"
          "Title: Les Mis\xE9rables\n       Complete in Five Volumes\n\nAuthor: Victor Hugo\n\n"
          "*** START OF THIS PROJECT GUTENBERG EBOOK LES MIS\xC9RABLES ***\n</pre>\n"
          "<h1>LES MIS\xC9RABLES</h1>\n<p>\n"
          "      we cannot do better than transcribe in this place a letter from\n"
          "      Mademoiselle Baptistine to Madame the Vicomtess de Boischevron, the friend\n"
-         "      of her childhood. This letter is in our possession.\n</p>\n<pre xml:space=\"preserve\">\n"
+         "      of her childhood. This letter is in our possession.\n</p>\n<pre "
+         "xml:space=\"preserve\">\n"
          "                                        D&mdash;&mdash;, Dec. 16, 18&mdash;.\n"
          "MY GOOD MADAM: Not a day passes without our speaking of you. It is our\n"
-         "established custom; but there is another reason besides.\n</pre>\n<pre xml:space=\"preserve\">\n"
+         "established custom; but there is another reason besides.\n</pre>\n<pre "
+         "xml:space=\"preserve\">\n"
          "End of the Project Gutenberg EBook of Les Mis\xE9rables, by Victor Hugo\n\n"
          "*** END OF THIS PROJECT GUTENBERG EBOOK LES MIS\xC9RABLES ***\n</pre></body></html>\n",
-         "Title: Les Mis\xE9rables Complete in Five Volumes\nAuthor: Victor Hugo\n\nLES MIS\xC9RABLES\n\n"
-         "we cannot do better than transcribe in this place a letter from Mademoiselle Baptistine to Madame the "
-         "Vicomtess de Boischevron, the friend of her childhood. This letter is in our possession.\n\n"
+         "Title: Les Mis\xE9rables Complete in Five Volumes\nAuthor: Victor Hugo\n\nLES "
+         "MIS\xC9RABLES\n\n"
+         "we cannot do better than transcribe in this place a letter from Mademoiselle Baptistine "
+         "to Madame the "
+         "Vicomtess de Boischevron, the friend of her childhood. This letter is in our "
+         "possession.\n\n"
          "                                        D\x97\x97, Dec. 16, 18\x97.\n"
          "MY GOOD MADAM: Not a day passes without our speaking of you. It is our\n"
          "established custom; but there is another reason besides.\n"},
@@ -268,25 +309,30 @@ TEST(ReaderText, AnEllipsisInProseIsNoDotLeader)
         std::string in, out;
     } cases[] = {
         {"dot leaders without page numbers, in a block of such lines",
-         "CONTENTS\n\nThe Shop on the Square .......................\nA Letter from Lyon ..........................\n"
+         "CONTENTS\n\nThe Shop on the Square .......................\nA Letter from Lyon "
+         "..........................\n"
          "The Song of the Wheels ......................\n",
-         "CONTENTS\n\nThe Shop on the Square .......................\nA Letter from Lyon ..........................\n"
+         "CONTENTS\n\nThe Shop on the Square .......................\nA Letter from Lyon "
+         "..........................\n"
          "The Song of the Wheels ......................\n"},
         {"a novel's four-dot ellipses, at a line's end and inside it",
-         "\xE2\x80\x9CMy God! what have I done? Dolly! For God\xE2\x80\x99s sake!... You know....\xE2\x80\x9D "
+         "\xE2\x80\x9CMy God! what have I done? Dolly! For God\xE2\x80\x99s sake!... You "
+         "know....\xE2\x80\x9D "
          "He\r\n"
          "could not go on; there was a sob in his throat.\r\n"
          "\r\n"
          "She shut the bureau with a slam, and glanced at him.\r\n"
          "\r\n"
-         "\xE2\x80\x9C" "Dolly, what can I say?... One thing: forgive.... Remember, cannot nine\r\n"
+         "\xE2\x80\x9C"
+         "Dolly, what can I say?... One thing: forgive.... Remember, cannot nine\r\n"
          "years of my life atone for an instant....\xE2\x80\x9D\r\n",
          "\x93My God! what have I done? Dolly! For God\x92s sake!... You know....\x94 He could not "
          "go on; there was a sob in his throat.\n"
          "\n"
          "She shut the bureau with a slam, and glanced at him.\n"
          "\n"
-         "\x93" "Dolly, what can I say?... One thing: forgive.... Remember, cannot nine years of my "
+         "\x93"
+         "Dolly, what can I say?... One thing: forgive.... Remember, cannot nine years of my "
          "life atone for an instant....\x94\n"},
     };
     for (const auto& c : cases)
@@ -321,16 +367,22 @@ TEST(ReaderText, BlocksSetNarrowerJoinByTheirOwnWidth)
          "   When his fellow saw that, he ran away as he were\r\n"
          "   wood [*demented], for fear of the horrible strokes,\r\n"
          "   and Sir Launcelot after him with all his might,\r\n",
-         "in a dream of the olden time, while the rain beat upon the windows, and the wind roared about "
-         "the eaves and corners. From time to time I dipped into old Sir Thomas Malory's enchanting "
-         "book, and fed at its rich feast of prodigies and adventures, breathed in the fragrance of "
-         "its obsolete names, and dreamed again. Midnight being come at length, I read another tale, "
+         "in a dream of the olden time, while the rain beat upon the windows, and the wind roared "
+         "about "
+         "the eaves and corners. From time to time I dipped into old Sir Thomas Malory's "
+         "enchanting "
+         "book, and fed at its rich feast of prodigies and adventures, breathed in the fragrance "
+         "of "
+         "its obsolete names, and dreamed again. Midnight being come at length, I read another "
+         "tale, "
          "for a nightcap\x97this which here follows, to wit:\n"
          "\n"
          "HOW SIR LAUNCELOT SLEW TWO GIANTS, AND MADE A CASTLE FREE\n"
          "\n"
-         "Anon withal came there upon him two great giants, well armed, all save the heads, with two "
-         "horrible clubs in their hands. Sir Launcelot put his shield afore him, and put the stroke "
+         "Anon withal came there upon him two great giants, well armed, all save the heads, with "
+         "two "
+         "horrible clubs in their hands. Sir Launcelot put his shield afore him, and put the "
+         "stroke "
          "away of the one giant, and with his sword he clave his head asunder. When his fellow saw "
          "that, he ran away as he were wood [*demented], for fear of the horrible strokes, and Sir "
          "Launcelot after him with all his might,\n"},
@@ -354,9 +406,12 @@ TEST(ReaderText, BlocksSetNarrowerJoinByTheirOwnWidth)
          " \r\n"
          " \r\n"
          " \r\n",
-         "at it in perplexity, then stepped into the ele-vator without opening it. As she walked down "
-         "the corridor toward her room, she reflected that she was, in a manner, immune from evil tid-ings. "
-         "On reaching her room she locked the door, and sitting down on a chair by the dresser, opened "
+         "at it in perplexity, then stepped into the ele-vator without opening it. As she walked "
+         "down "
+         "the corridor toward her room, she reflected that she was, in a manner, immune from evil "
+         "tid-ings. "
+         "On reaching her room she locked the door, and sitting down on a chair by the dresser, "
+         "opened "
          "the telegram. It was from Hanover, and it read:\x97\n"
          "\n"
          "Arrived Hanover last night. Shall wait here until you come. Please hurry.\n"
@@ -382,13 +437,18 @@ TEST(ReaderText, BlocksSetNarrowerJoinByTheirOwnWidth)
          "\r\n",
          "THE ART OF PUBLIC SPEAKING\n"
          "\n"
-         "Sense never fails to give them that have it, Words enough to make them understood. It too "
-         "often happens in some conversations, as in Apothecary Shops, that those Pots that are Empty, "
-         "or have Things of small Value in them, are as gaudily Dress'd as those that are full of precious "
+         "Sense never fails to give them that have it, Words enough to make them understood. It "
+         "too "
+         "often happens in some conversations, as in Apothecary Shops, that those Pots that are "
+         "Empty, "
+         "or have Things of small Value in them, are as gaudily Dress'd as those that are full of "
+         "precious "
          "Drugs.\n"
          "\n"
-         "They that soar too high, often fall hard, making a low and level Dwelling preferable. The "
-         "tallest Trees are most in the Power of the Winds, and Ambitious Men of the Blasts of Fortune. "
+         "They that soar too high, often fall hard, making a low and level Dwelling preferable. "
+         "The "
+         "tallest Trees are most in the Power of the Winds, and Ambitious Men of the Blasts of "
+         "Fortune. "
          "Buildings have need of a good Foundation, that lie so much exposed to the Weather.\n"},
     };
     for (const auto& c : cases)
@@ -440,12 +500,15 @@ TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
          "MALCOLM.\n"
          "The worthy Thane of Ross.\n"
          "\n"
-         "[Alarum within. Enter King Duncan, Malcolm, Donalbain, Lennox, with Attendants, meeting a "
+         "[Alarum within. Enter King Duncan, Malcolm, Donalbain, Lennox, with Attendants, meeting "
+         "a "
          "bleeding Soldier.]\n"
          "\n"
          "PORTER.\n"
-         "Here's a knocking indeed! If a man were porter of hell-gate, he should have old turning the "
-         "key. [Knocking.] Knock, knock, knock. Who's there, i' the name of Belzebub? Here's a farmer "
+         "Here's a knocking indeed! If a man were porter of hell-gate, he should have old turning "
+         "the "
+         "key. [Knocking.] Knock, knock, knock. Who's there, i' the name of Belzebub? Here's a "
+         "farmer "
          "that hanged himself on the expectation of plenty: come in time; have napkins\n"},
         {"stanzas of three lines, some long",
          "  The Hill\r\n"
@@ -522,8 +585,10 @@ TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
          "lived inland and had never once come to see\n"
          "the light.\n",
          "It was the kind of evening when the sea forgets to move. The keeper climbed the steps of "
-         "the tower with a lamp in one hand and a book in the other, as he had done for thirty years, "
-         "and at the top he sat down by the great lens and opened the book where a folded letter marked "
+         "the tower with a lamp in one hand and a book in the other, as he had done for thirty "
+         "years, "
+         "and at the top he sat down by the great lens and opened the book where a folded letter "
+         "marked "
          "his place, and read aloud to the gulls.\n"
          "\n"
          "Let me not to the marriage of true minds\n"
@@ -542,7 +607,8 @@ TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
          "I never writ, nor no man ever loved.\n"
          "\n"
          "Nobody had written to him for a long time. The letter was his own, never sent: a list of "
-         "the things he meant to say to his brother, who lived inland and had never once come to see "
+         "the things he meant to say to his brother, who lived inland and had never once come to "
+         "see "
          "the light.\n"},
         {"Russian verse indented by spaces",
          "     Рукою верной я писал;\n"
@@ -593,7 +659,8 @@ TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
          "da\xDF er in einer passagierfreien Stunde sich seines Namens entsinnen\r\n"
          "und verbrennen m\xF6ge, regelm\xE4\xDFig seine Fahrten ein, weshalb denn\r\n"
          "auch Innstetten bereits von Stettin aus an seinen Kutscher Kruse\r\n"
-         "telegrafiert hatte: \xBB" "F\xFCnf Uhr Bahnhof Klein-Tantow. Bei gutem Wetter\r\n"
+         "telegrafiert hatte: \xBB"
+         "F\xFCnf Uhr Bahnhof Klein-Tantow. Bei gutem Wetter\r\n"
          "offener Wagen.\xAB\r\n"
          "\r\n"
          "Und nun war gutes Wetter, und Kruse hielt in offenem Gef\xE4hrt am\r\n"
@@ -603,25 +670,35 @@ TEST(ReaderText, VerseInPlaysAndPoemsStaysVerse)
          "\r\n"
          "\xBBZu Befehl, Herr Landrat.\xAB\r\n"
          "\r\n"
-         "\xBB" "Dann, Effi, bitte, steig ein.\xAB Und w\xE4hrend Effi dem nachkam und einer\r\n"
+         "\xBB"
+         "Dann, Effi, bitte, steig ein.\xAB Und w\xE4hrend Effi dem nachkam und einer\r\n"
          "von den Bahnhofsleuten einen kleinen Handkoffer vorn beim Kutscher\r\n"
-         "unterbrachte, gab Innstetten Weisung, den Rest des Gep\xE4" "cks mit dem\r\n"
+         "unterbrachte, gab Innstetten Weisung, den Rest des Gep\xE4"
+         "cks mit dem\r\n"
          "Omnibus nachzuschicken. Gleich danach nahm auch er seinen Platz, bat,\r\n",
          "stellte der \xBBPh\xF6nix\xAB, von dem seit langem vergeblich gew\xFCnscht wurde, da\xDF "
-         "er in einer passagierfreien Stunde sich seines Namens entsinnen und verbrennen m\xF6ge, regelm\xE4\xDFig "
-         "seine Fahrten ein, weshalb denn auch Innstetten bereits von Stettin aus an seinen Kutscher "
-         "Kruse telegrafiert hatte: \xBB" "F\xFCnf Uhr Bahnhof Klein-Tantow. Bei gutem Wetter offener "
+         "er in einer passagierfreien Stunde sich seines Namens entsinnen und verbrennen m\xF6ge, "
+         "regelm\xE4\xDFig "
+         "seine Fahrten ein, weshalb denn auch Innstetten bereits von Stettin aus an seinen "
+         "Kutscher "
+         "Kruse telegrafiert hatte: \xBB"
+         "F\xFCnf Uhr Bahnhof Klein-Tantow. Bei gutem Wetter offener "
          "Wagen.\xAB\n"
          "\n"
-         "Und nun war gutes Wetter, und Kruse hielt in offenem Gef\xE4hrt am Bahnhof und begr\xFC\xDFte "
-         "die Ankommenden mit dem vorschriftsm\xE4\xDFigen Anstand eines herrschaftlichen Kutschers. "
+         "Und nun war gutes Wetter, und Kruse hielt in offenem Gef\xE4hrt am Bahnhof und "
+         "begr\xFC\xDFte "
+         "die Ankommenden mit dem vorschriftsm\xE4\xDFigen Anstand eines herrschaftlichen "
+         "Kutschers. "
          "\xBBNun, Kruse, alles in Ordnung?\xAB\n"
          "\n"
          "\xBBZu Befehl, Herr Landrat.\xAB\n"
          "\n"
-         "\xBB" "Dann, Effi, bitte, steig ein.\xAB Und w\xE4hrend Effi dem nachkam und einer von den "
-         "Bahnhofsleuten einen kleinen Handkoffer vorn beim Kutscher unterbrachte, gab Innstetten Weisung, "
-         "den Rest des Gep\xE4" "cks mit dem Omnibus nachzuschicken. Gleich danach nahm auch er seinen "
+         "\xBB"
+         "Dann, Effi, bitte, steig ein.\xAB Und w\xE4hrend Effi dem nachkam und einer von den "
+         "Bahnhofsleuten einen kleinen Handkoffer vorn beim Kutscher unterbrachte, gab Innstetten "
+         "Weisung, "
+         "den Rest des Gep\xE4"
+         "cks mit dem Omnibus nachzuschicken. Gleich danach nahm auch er seinen "
          "Platz, bat,\n"},
     };
     for (const auto& c : cases)
@@ -651,14 +728,18 @@ TEST(ReaderText, TablesAndListsKeepTheirRows)
          "APPENDIX A--FIFTY QUESTIONS FOR DEBATE        379\r\n",
          "Table of Contents\n"
          "                                                              Page\n"
-         "THINGS TO THINK OF FIRST\x97" "A FOREWORD                           IX\n"
-         "CHAPTER I\x97" "ACQUIRING CONFIDENCE BEFORE AN AUDIENCE              1\n"
+         "THINGS TO THINK OF FIRST\x97"
+         "A FOREWORD                           IX\n"
+         "CHAPTER I\x97"
+         "ACQUIRING CONFIDENCE BEFORE AN AUDIENCE              1\n"
          "CHAPTER II\x97THE SIN OF MONOTONY                                10\n"
          "\n"
-         "CHAPTER XXX\x97" "AFTER-DINNER AND OTHER OCCASIONAL SPEAKING       362\n"
+         "CHAPTER XXX\x97"
+         "AFTER-DINNER AND OTHER OCCASIONAL SPEAKING       362\n"
          "CHAPTER XXXI\x97MAKING CONVERSATION EFFECTIVE                   372\n"
          "\n"
-         "APPENDIX A\x97" "FIFTY QUESTIONS FOR DEBATE        379\n"},
+         "APPENDIX A\x97"
+         "FIFTY QUESTIONS FOR DEBATE        379\n"},
         {"contents of one row to a block",
          "\r\n"
          "\r\n"
@@ -694,7 +775,8 @@ TEST(ReaderText, TablesAndListsKeepTheirRows)
          "PLATE II.  The Garden of the Forty Pillars at Ispahan.\n"
          "PLATE III. A Persian lady in the dress of the court, with her\n"
          "           attendants and a eunuch.\n",
-         "The book came with a great many pictures, which the children looked at long before they could "
+         "The book came with a great many pictures, which the children looked at long before they "
+         "could "
          "read a word of the stories that went with them.\n"
          "\n"
          "LIST OF ILLUSTRATIONS\n"
@@ -704,10 +786,12 @@ TEST(ReaderText, TablesAndListsKeepTheirRows)
          "THE CASTLE ON THE HILL                                                30\n"
          "\"HE RODE AWAY INTO THE FOREST, AND WAS NEVER AFTERWARDS SEEN AGAIN\" 44\n"
          "\n"
-         "PLATE I. The Tomb of Hafiz at Shiraz, from a drawing made by the author's companion on the "
+         "PLATE I. The Tomb of Hafiz at Shiraz, from a drawing made by the author's companion on "
+         "the "
          "spot.\n"
          "PLATE II.  The Garden of the Forty Pillars at Ispahan.\n"
-         "PLATE III. A Persian lady in the dress of the court, with her attendants and a eunuch.\n"},
+         "PLATE III. A Persian lady in the dress of the court, with her attendants and a "
+         "eunuch.\n"},
         {"a bill whose item runs onto a hanging line",
          "   1 roast of mutton . . . . . . . . . . . .   400\r\n"
          "   1 ham . . . . . . . . . . . . . . . . . .   800\r\n"
@@ -792,25 +876,39 @@ TEST(ReaderText, EveryParagraphIsPartedByABlankLine)
          " their country, or will flatter themselves with fairer prospects of\r\n"
          " elevation from the subdivision of the empire into several partial\r\n"
          " confederacies than from its union under one government.\r\n",
-         "remark, the crisis at which we are arrived may with propriety be regarded as the era in which "
-         "that decision is to be made; and a wrong election of the part we shall act may, in this view, "
+         "remark, the crisis at which we are arrived may with propriety be regarded as the era in "
+         "which "
+         "that decision is to be made; and a wrong election of the part we shall act may, in this "
+         "view, "
          "deserve to be considered as the general misfortune of mankind.\n"
          "\n"
-         "This idea will add the inducements of philanthropy to those of patriotism, to heighten the "
-         "solicitude which all considerate and good men must feel for the event. Happy will it be if "
+         "This idea will add the inducements of philanthropy to those of patriotism, to heighten "
+         "the "
+         "solicitude which all considerate and good men must feel for the event. Happy will it be "
+         "if "
          "our choice should be directed by a judicious estimate of our true interests, unperplexed "
-         "and unbiased by considerations not connected with the public good. But this is a thing more "
-         "ardently to be wished than seriously to be expected. The plan offered to our deliberations "
-         "affects too many particular interests, innovates upon too many local institutions, not to "
-         "involve in its discussion a variety of objects foreign to its merits, and of views, passions "
+         "and unbiased by considerations not connected with the public good. But this is a thing "
+         "more "
+         "ardently to be wished than seriously to be expected. The plan offered to our "
+         "deliberations "
+         "affects too many particular interests, innovates upon too many local institutions, not "
+         "to "
+         "involve in its discussion a variety of objects foreign to its merits, and of views, "
+         "passions "
          "and prejudices little favorable to the discovery of truth.\n"
          "\n"
-         "Among the most formidable of the obstacles which the new Constitution will have to encounter "
-         "may readily be distinguished the obvious interest of a certain class of men in every State "
-         "to resist all changes which may hazard a diminution of the power, emolument, and consequence "
-         "of the offices they hold under the State establishments; and the perverted ambition of another "
-         "class of men, who will either hope to aggrandize themselves by the confusions of their country, "
-         "or will flatter themselves with fairer prospects of elevation from the subdivision of the "
+         "Among the most formidable of the obstacles which the new Constitution will have to "
+         "encounter "
+         "may readily be distinguished the obvious interest of a certain class of men in every "
+         "State "
+         "to resist all changes which may hazard a diminution of the power, emolument, and "
+         "consequence "
+         "of the offices they hold under the State establishments; and the perverted ambition of "
+         "another "
+         "class of men, who will either hope to aggrandize themselves by the confusions of their "
+         "country, "
+         "or will flatter themselves with fairer prospects of elevation from the subdivision of "
+         "the "
          "empire into several partial confederacies than from its union under one government.\n"},
         {"paragraphs marked by nothing but a short last line",
          "one side, compressing the mouth and face to a mere\r\n"
@@ -829,11 +927,14 @@ TEST(ReaderText, EveryParagraphIsPartedByABlankLine)
          "one side, compressing the mouth and face to a mere mass of ruddy flesh on account of the "
          "exertion, and drawing up the watch by its chain, like a bucket from a well.\n"
          "\n"
-         "But some thoughtfull persons, who had seen him walking across one of his fields on a certain "
+         "But some thoughtfull persons, who had seen him walking across one of his fields on a "
+         "certain "
          "December morning \x97 sunny and exceedingly mild \x97 might have regarded Gabriel Oak in "
-         "other aspects than these. In his face one might notice that many of the hues and curves of "
+         "other aspects than these. In his face one might notice that many of the hues and curves "
+         "of "
          "youth had tarried on to manhood: there even remained in his remoter crannies some relics "
-         "of the boy. His height and breadth would have been sufficient to make his presence imposing, "
+         "of the boy. His height and breadth would have been sufficient to make his presence "
+         "imposing, "
          "had they been exhibited\n"},
         {"dialogue marked so",
          "than half a minute, when the vehicle was brought to a\r\n"
@@ -851,12 +952,15 @@ TEST(ReaderText, EveryParagraphIsPartedByABlankLine)
          "\n"
          "\"The tailboard of the waggon is gone, Miss.\" said the waggoner.\n"
          "\n"
-         "\"Then I heard it fall.\" said the girl, in a soft, though not particularly low voice. \"I "
-         "heard a noise I could not account for when we were coming up the hill.\" \"I'll run back.\"\n"
+         "\"Then I heard it fall.\" said the girl, in a soft, though not particularly low voice. "
+         "\"I "
+         "heard a noise I could not account for when we were coming up the hill.\" \"I'll run "
+         "back.\"\n"
          "\n"
          "\"Do.\" she answered.\n"
          "\n"
-         "The sensible horses stood \x97 perfectly still, and the waggoner's steps sank fainter and "
+         "The sensible horses stood \x97 perfectly still, and the waggoner's steps sank fainter "
+         "and "
          "fainter in the distance.\n"},
     };
     for (const auto& c : cases)
@@ -874,14 +978,20 @@ TEST(ReaderText, LinesThatGoOnAreJoined)
         {"a spaced dash at a line's start is no bullet",
          "nach den Auff\xFChrungen (aber kommt mir nicht mit Dienstmann oder\r\n"
          "Mausefallenh\xE4ndler) ist Ball. Und du mu\xDFt bedenken, mein erster\r\n"
-         "gro\xDF" "er Ball ist vielleicht auch mein letzter. Unter sechs Kameraden\r\n"
+         "gro\xDF"
+         "er Ball ist vielleicht auch mein letzter. Unter sechs Kameraden\r\n"
          "- nat\xFCrlich beste T\xE4nzer - wird gar nicht angenommen. Und mit dem\r\n"
-         "Fr\xFChzug k\xF6nnt ihr wieder zur\xFC" "ck.\xAB Der Vetter versprach alles, und so\r\n"
+         "Fr\xFChzug k\xF6nnt ihr wieder zur\xFC"
+         "ck.\xAB Der Vetter versprach alles, und so\r\n"
          "trennte man sich.\r\n",
-         "nach den Auff\xFChrungen (aber kommt mir nicht mit Dienstmann oder Mausefallenh\xE4ndler) "
-         "ist Ball. Und du mu\xDFt bedenken, mein erster gro\xDF" "er Ball ist vielleicht auch mein "
-         "letzter. Unter sechs Kameraden - nat\xFCrlich beste T\xE4nzer - wird gar nicht angenommen. "
-         "Und mit dem Fr\xFChzug k\xF6nnt ihr wieder zur\xFC" "ck.\xAB Der Vetter versprach alles, "
+         "nach den Auff\xFChrungen (aber kommt mir nicht mit Dienstmann oder "
+         "Mausefallenh\xE4ndler) "
+         "ist Ball. Und du mu\xDFt bedenken, mein erster gro\xDF"
+         "er Ball ist vielleicht auch mein "
+         "letzter. Unter sechs Kameraden - nat\xFCrlich beste T\xE4nzer - wird gar nicht "
+         "angenommen. "
+         "Und mit dem Fr\xFChzug k\xF6nnt ihr wieder zur\xFC"
+         "ck.\xAB Der Vetter versprach alles, "
          "und so trennte man sich.\n"},
         {"a dash on a line indented by one",
          "Between this half-wooded, half naked hill, and the\r\n"
@@ -890,23 +1000,32 @@ TEST(ReaderText, LinesThatGoOnAreJoined)
          " -- the sounds from which suggested that what it con-\r\n"
          "cealed bore some reduced resemblance to features here.\r\n"
          "The thin grasses, more or less coating the hill, were\r\n",
-         "Between this half-wooded, half naked hill, and the vague still horizon that its summit indistinctly "
-         "com-manded, was a mysterious sheet of fathomless shade\x97 the sounds from which suggested "
-         "that what it con-cealed bore some reduced resemblance to features here. The thin grasses, "
+         "Between this half-wooded, half naked hill, and the vague still horizon that its summit "
+         "indistinctly "
+         "com-manded, was a mysterious sheet of fathomless shade\x97 the sounds from which "
+         "suggested "
+         "that what it con-cealed bore some reduced resemblance to features here. The thin "
+         "grasses, "
          "more or less coating the hill, were\n"},
         {"a stray space before a line that goes on",
          "simply duels between strangers--duels between people who had never\r\n"
          "even been introduced to each other, and between whom existed no\r\n"
          "cause of offense whatever.  Many a time I had seen a couple of boys,\r\n"
-         "strangers, meet by chance, and say simultaneously, \xE2\x80\x9CI can lick you,\xE2\x80\x9D\r\n"
+         "strangers, meet by chance, and say simultaneously, \xE2\x80\x9CI can lick "
+         "you,\xE2\x80\x9D\r\n"
          " and go at it on the spot; but I had always imagined until now that\r\n"
          "that sort of thing belonged to children only, and was a sign and\r\n"
          "mark of childhood; but here were these big boobies sticking to it\r\n",
-         "simply duels between strangers\x97" "duels between people who had never even been introduced "
-         "to each other, and between whom existed no cause of offense whatever. Many a time I had seen "
-         "a couple of boys, strangers, meet by chance, and say simultaneously, \x93I can lick you,\x94 "
-         "and go at it on the spot; but I had always imagined until now that that sort of thing belonged "
-         "to children only, and was a sign and mark of childhood; but here were these big boobies sticking "
+         "simply duels between strangers\x97"
+         "duels between people who had never even been introduced "
+         "to each other, and between whom existed no cause of offense whatever. Many a time I had "
+         "seen "
+         "a couple of boys, strangers, meet by chance, and say simultaneously, \x93I can lick "
+         "you,\x94 "
+         "and go at it on the spot; but I had always imagined until now that that sort of thing "
+         "belonged "
+         "to children only, and was a sign and mark of childhood; but here were these big boobies "
+         "sticking "
          "to it\n"},
     };
     for (const auto& c : cases)
@@ -915,14 +1034,17 @@ TEST(ReaderText, LinesThatGoOnAreJoined)
 
 TEST(ReaderText, ATextOfWholeParagraphsComesOutUnchanged)
 {
-    const std::string text =
-        "The shop stood on the corner of the square, between the baker and the cafe, and its window was full "
-        "of clocks that all told a different hour, which nobody in the town had ever thought strange.\n"
-        "They are not wrong, said the clockmaker when the mayor complained about them: each of them keeps the "
-        "time of somewhere else, and one of them keeps the time of a ship that sank a hundred years ago.\n"
-        "\n"
-        "Short lines stay too.\n"
-        "  And indented ones.\n";
+    const std::string text = "The shop stood on the corner of the square, between the baker and "
+                             "the cafe, and its window was full "
+                             "of clocks that all told a different hour, which nobody in the town "
+                             "had ever thought strange.\n"
+                             "They are not wrong, said the clockmaker when the mayor complained "
+                             "about them: each of them keeps the "
+                             "time of somewhere else, and one of them keeps the time of a ship "
+                             "that sank a hundred years ago.\n"
+                             "\n"
+                             "Short lines stay too.\n"
+                             "  And indented ones.\n";
     EXPECT_EQ(prepared(text), text);
 }
 
@@ -952,19 +1074,41 @@ TEST(ReaderText, DecodesEachEncoding)
     } cases[] = {
         {"UTF-8", "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\nLine two.\n", {}, out},
         {"UTF-8 with a byte-order mark and CR LF",
-         "\xEF\xBB\xBF" "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\r\nLine two.\r\n", {}, out},
-        {"lone CR line ends", "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\rLine two.\r", {}, out},
+         "\xEF\xBB\xBF"
+         "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\r\nLine two.\r\n",
+         {},
+         out},
+        {"lone CR line ends",
+         "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\rLine two.\r",
+         {},
+         out},
         {"UTF-16LE with its mark", "\xFF\xFE" + utf16le, {}, out},
         {"UTF-16BE with its mark", "\xFE\xFF" + utf16be, {}, out},
         {"UTF-16LE without a mark, by its NUL bytes", utf16le, {}, out},
         {"UTF-16BE without a mark", utf16be, {}, out},
         {"not UTF-8: Windows-1252", "Caf\xE9 \x93n\xE4\xEFve\x94\r\nLine two.\r\n", {}, out},
-        {"not UTF-8, with -f", "\xA3\xF3" "d\xBC \xB3\xF3" "d\xBC\n", {"-f", "ISO-8859-2"}, "L\xF3" "dz l\xF3" "dz\n"},
-        {"-f does not override valid UTF-8", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", {"-f", "ISO-8859-2"}, "L\xF3" "dz\n"},
+        {"not UTF-8, with -f",
+         "\xA3\xF3"
+         "d\xBC \xB3\xF3"
+         "d\xBC\n",
+         {"-f", "ISO-8859-2"},
+         "L\xF3"
+         "dz l\xF3"
+         "dz\n"},
+        {"-f does not override valid UTF-8",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA\n",
+         {"-f", "ISO-8859-2"},
+         "L\xF3"
+         "dz\n"},
         {"a UTF-8 mark on bytes that are not UTF-8", "\xEF\xBB\xBFok \xFF\n", {}, "ok ?\n"},
-        {"Latin-1 out", "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\n", {"-t", "latin1"},
+        {"Latin-1 out",
+         "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\n",
+         {"-t", "latin1"},
          "Caf\xE9 \"n\xE4\xEFve\"\n"},
-        {"IBM437 out", "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\n", {"-t", "cp437"},
+        {"IBM437 out",
+         "Caf\xC3\xA9 \xE2\x80\x9Cn\xC3\xA4\xC3\xAFve\xE2\x80\x9D\n",
+         {"-t", "cp437"},
          "Caf\x82 \"n\x84\x8Bve\"\n"},
     };
     for (const auto& c : cases) {
@@ -978,7 +1122,8 @@ TEST(ReaderText, DecodesEachEncoding)
     }
     // standard input, and -o
     temp_dir dir;
-    write_file(dir / "in.txt", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\n");
+    write_file(dir / "in.txt", "\xEF\xBB\xBF"
+                               "Caf\xC3\xA9\r\n");
     const tool_result piped = run(dir, {"-"}, dir / "in.txt");
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, "Caf\xE9\n");
@@ -992,18 +1137,26 @@ TEST(ReaderText, DecodesEachEncoding)
 TEST(ReaderText, SingleByteCyrillicIsFoundByItsBytes)
 {
     const std::string verse_1251 =
-        "   \n            \xC4\xEB\xFF \xE2\xE0\xF1, \xE4\xF3\xF8\xE8 \xEC\xEE\xE5\xE9 \xF6\xE0\xF0\xE8\xF6\xFB,\n"
-        "     \xCA\xF0\xE0\xF1\xE0\xE2\xE8\xF6\xFB, \xE4\xEB\xFF \xE2\xE0\xF1 \xEE\xE4\xED\xE8\xF5\n"
-        "     \xC2\xF0\xE5\xEC\xB8\xED \xEC\xE8\xED\xF3\xE2\xF8\xE8\xF5 \xED\xE5\xE1\xFB\xEB\xE8\xF6\xFB,\n"
+        "   \n            \xC4\xEB\xFF \xE2\xE0\xF1, \xE4\xF3\xF8\xE8 \xEC\xEE\xE5\xE9 "
+        "\xF6\xE0\xF0\xE8\xF6\xFB,\n"
+        "     \xCA\xF0\xE0\xF1\xE0\xE2\xE8\xF6\xFB, \xE4\xEB\xFF \xE2\xE0\xF1 "
+        "\xEE\xE4\xED\xE8\xF5\n"
+        "     \xC2\xF0\xE5\xEC\xB8\xED \xEC\xE8\xED\xF3\xE2\xF8\xE8\xF5 "
+        "\xED\xE5\xE1\xFB\xEB\xE8\xF6\xFB,\n"
         "     \xC2 \xF7\xE0\xF1\xFB \xE4\xEE\xF1\xF3\xE3\xEE\xE2 \xE7\xEE\xEB\xEE\xF2\xFB\xF5,\n"
-        "     \xCF\xEE\xE4 \xF8\xB8\xEF\xEE\xF2 \xF1\xF2\xE0\xF0\xE8\xED\xFB \xE1\xEE\xEB\xF2\xEB\xE8\xE2\xEE\xE9,\n"
+        "     \xCF\xEE\xE4 \xF8\xB8\xEF\xEE\xF2 \xF1\xF2\xE0\xF0\xE8\xED\xFB "
+        "\xE1\xEE\xEB\xF2\xEB\xE8\xE2\xEE\xE9,\n"
         "     \xD0\xF3\xEA\xEE\xFE \xE2\xE5\xF0\xED\xEE\xE9 \xFF \xEF\xE8\xF1\xE0\xEB;\n";
     const std::string verse_koi8 =
-        "   \n            \xE4\xCC\xD1 \xD7\xC1\xD3, \xC4\xD5\xDB\xC9 \xCD\xCF\xC5\xCA \xC3\xC1\xD2\xC9\xC3\xD9,\n"
-        "     \xEB\xD2\xC1\xD3\xC1\xD7\xC9\xC3\xD9, \xC4\xCC\xD1 \xD7\xC1\xD3 \xCF\xC4\xCE\xC9\xC8\n"
-        "     \xF7\xD2\xC5\xCD\xA3\xCE \xCD\xC9\xCE\xD5\xD7\xDB\xC9\xC8 \xCE\xC5\xC2\xD9\xCC\xC9\xC3\xD9,\n"
+        "   \n            \xE4\xCC\xD1 \xD7\xC1\xD3, \xC4\xD5\xDB\xC9 \xCD\xCF\xC5\xCA "
+        "\xC3\xC1\xD2\xC9\xC3\xD9,\n"
+        "     \xEB\xD2\xC1\xD3\xC1\xD7\xC9\xC3\xD9, \xC4\xCC\xD1 \xD7\xC1\xD3 "
+        "\xCF\xC4\xCE\xC9\xC8\n"
+        "     \xF7\xD2\xC5\xCD\xA3\xCE \xCD\xC9\xCE\xD5\xD7\xDB\xC9\xC8 "
+        "\xCE\xC5\xC2\xD9\xCC\xC9\xC3\xD9,\n"
         "     \xF7 \xDE\xC1\xD3\xD9 \xC4\xCF\xD3\xD5\xC7\xCF\xD7 \xDA\xCF\xCC\xCF\xD4\xD9\xC8,\n"
-        "     \xF0\xCF\xC4 \xDB\xA3\xD0\xCF\xD4 \xD3\xD4\xC1\xD2\xC9\xCE\xD9 \xC2\xCF\xCC\xD4\xCC\xC9\xD7\xCF\xCA,\n"
+        "     \xF0\xCF\xC4 \xDB\xA3\xD0\xCF\xD4 \xD3\xD4\xC1\xD2\xC9\xCE\xD9 "
+        "\xC2\xCF\xCC\xD4\xCC\xC9\xD7\xCF\xCA,\n"
         "     \xF2\xD5\xCB\xCF\xC0 \xD7\xC5\xD2\xCE\xCF\xCA \xD1 \xD0\xC9\xD3\xC1\xCC;\n";
     // BGN/PCGN, ё keeping its diaeresis where the table has it
     const std::string romanised = "   \n"
@@ -1016,7 +1169,10 @@ TEST(ReaderText, SingleByteCyrillicIsFoundByItsBytes)
     // German in Latin-1 with accents enough to judge by stays Latin
     std::string german;
     for (int k = 0; k < 12; k++)
-        german += "\xDC" "ber die Br\xFC" "cke gingen die M\xE4" "dchen, sch\xF6n und fr\xF6hlich.\n";
+        german += "\xDC"
+                  "ber die Br\xFC"
+                  "cke gingen die M\xE4"
+                  "dchen, sch\xF6n und fr\xF6hlich.\n";
     const struct {
         const char* what;
         std::string in;
@@ -1042,30 +1198,71 @@ TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
         const char* table;
         const char* out;
     } rows[] = {
-        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "cp1252", "L\xF3" "dz"},           // Łódź: ó stays, Ł and ź lose accents
-        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "cp437", "L\xA2" "dz"},            // IBM437 has ó at 0xA2
-        {"\xC7\x98", "cp1252", "\xFC"},                                      // ǘ: one accent less is ü
-        {"\xC3\xB8 \xC3\x9F", "cp437", "o \xE1"},                           // ø has no accent to lose; ß is there
-        {"e\xCC\x81t\xC3\xA9", "cp1252", "\xE9t\xE9"},                       // e and a combining acute: é
-        {"\xEF\xAC\x81" "ne \xEF\xAC\x82" "ow", "cp1252", "fine flow"},    // ligatures
-        {"\xE2\x85\xA0 \xEF\xBC\xA1", "cp1252", "I A"},                     // Ⅰ, full-width A
-        {"\xD0\x96\xD1\x83\xD0\xBA", "cp1252", "Zhuk"},                     // Жук: romanised, not Žuk
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "cp1252",
+         "L\xF3"
+         "dz"},  // Łódź: ó stays, Ł and ź lose accents
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "cp437",
+         "L\xA2"
+         "dz"},                                         // IBM437 has ó at 0xA2
+        {"\xC7\x98", "cp1252", "\xFC"},                 // ǘ: one accent less is ü
+        {"\xC3\xB8 \xC3\x9F", "cp437", "o \xE1"},       // ø has no accent to lose; ß is there
+        {"e\xCC\x81t\xC3\xA9", "cp1252", "\xE9t\xE9"},  // e and a combining acute: é
+        {"\xEF\xAC\x81"
+         "ne \xEF\xAC\x82"
+         "ow",
+         "cp1252", "fine flow"},                         // ligatures
+        {"\xE2\x85\xA0 \xEF\xBC\xA1", "cp1252", "I A"},  // Ⅰ, full-width A
+        {"\xD0\x96\xD1\x83\xD0\xBA", "cp1252", "Zhuk"},  // Жук: romanised, not Žuk
         {"\xD0\x96\xD1\x83\xD0\xBA", "latin1", "Zhuk"},
-        {"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "cp1252", "l\xF3gos"}, // λόγος
-        {"\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D", "cp1252", "\x91" "a\x92 \x93" "b\x94"},
-        {"\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D", "latin1", "'a' \"b\""},
-        {"a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x80\xA6", "cp1252", "a\x96" "b\x97" "c\x85"},
-        {"a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x80\xA6", "latin1", "a-b--c..."},
-        {"a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x80\xA6", "cp437", "a-b--c..."},
-        {"1\xC2\xA0" "km", "cp1252", "1\xA0km"},                            // a non-breaking space stays one
-        {"1\xC2\xA0" "km", "cp437", "1\xFFkm"},
-        {"1\xE2\x80\xAF" "km 2\xE2\x80\x89" "m", "cp1252", "1 km 2 m"},     // narrow and thin spaces
-        {"soft\xC2\xADhy\xE2\x80\x8Bphen\xEF\xBB\xBF", "cp1252", "softhyphen"}, // soft hyphen, zero width, BOM
+        {"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "cp1252", "l\xF3gos"},  // λόγος
+        {"\xE2\x80\x98"
+         "a\xE2\x80\x99 \xE2\x80\x9C"
+         "b\xE2\x80\x9D",
+         "cp1252",
+         "\x91"
+         "a\x92 \x93"
+         "b\x94"},
+        {"\xE2\x80\x98"
+         "a\xE2\x80\x99 \xE2\x80\x9C"
+         "b\xE2\x80\x9D",
+         "latin1", "'a' \"b\""},
+        {"a\xE2\x80\x93"
+         "b\xE2\x80\x94"
+         "c\xE2\x80\xA6",
+         "cp1252",
+         "a\x96"
+         "b\x97"
+         "c\x85"},
+        {"a\xE2\x80\x93"
+         "b\xE2\x80\x94"
+         "c\xE2\x80\xA6",
+         "latin1", "a-b--c..."},
+        {"a\xE2\x80\x93"
+         "b\xE2\x80\x94"
+         "c\xE2\x80\xA6",
+         "cp437", "a-b--c..."},
+        {"1\xC2\xA0"
+         "km",
+         "cp1252", "1\xA0km"},  // a non-breaking space stays one
+        {"1\xC2\xA0"
+         "km",
+         "cp437", "1\xFFkm"},
+        {"1\xE2\x80\xAF"
+         "km 2\xE2\x80\x89"
+         "m",
+         "cp1252", "1 km 2 m"},  // narrow and thin spaces
+        {"soft\xC2\xADhy\xE2\x80\x8Bphen\xEF\xBB\xBF", "cp1252",
+         "softhyphen"},  // soft hyphen, zero width, BOM
         {"\xE2\x82\xAC 5", "latin1", "EUR 5"},
         {"\xC2\xA9 \xE2\x86\x92", "cp437", "(C) ->"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(prepared(std::string(row.in) + "\n", {"-t", row.table}), std::string(row.out) + "\n")
+        EXPECT_EQ(prepared(std::string(row.in) + "\n", {"-t", row.table}),
+                  std::string(row.out) + "\n")
             << row.in << " in " << row.table;
 
     // what has no form is "?", counted on one line of stderr
@@ -1074,8 +1271,9 @@ TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
     const tool_result r = run(dir, {dir / "in.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a ? b ? ?\n");
-    EXPECT_EQ(r.err, "reader-text: " + dir / "in.txt" + ": 3 characters not in cp1252 became \"?\": "
-                     "U+2603 \xE2\x98\x83, U+1F600 \xF0\x9F\x98\x80\n");
+    EXPECT_EQ(r.err, "reader-text: " + dir / "in.txt" +
+                         ": 3 characters not in cp1252 became \"?\": "
+                         "U+2603 \xE2\x98\x83, U+1F600 \xF0\x9F\x98\x80\n");
 }
 
 // Other scripts as readers of the Latin alphabet alone read them: word by
@@ -1088,19 +1286,22 @@ TEST(ReaderText, RomanisesOtherScriptsForReadersOfLatinAlone)
         const char* table;
         const char* out;
     } rows[] = {
-        {"Что? Какая ёлка! Съешь же ещё", "cp1252", "Chto? Kakaya y\xEBlka! S\"yesh' zhe yeshch\xEB"},
+        {"Что? Какая ёлка! Съешь же ещё", "cp1252",
+         "Chto? Kakaya y\xEBlka! S\"yesh' zhe yeshch\xEB"},
         {"Что? Какая ёлка!", "cp437", "Chto? Kakaya y\x89lka!"},
-        {"ЧТО ВЫ, Ш. Шуйский", "cp1252", "CHTO VY, Sh. Shuyskiy"},      // capitals, an initial
-        {"кончится тревога, й", "cp1252", "konchitsya trevoga, y"},     // no BGN dot; й is not и
-        {"Київ, Ђурђевдан", "cp1252", "Kyyiv, Durdevdan"},  // Ukrainian and Serbian by their own letters
-        {"Міръ Бѣлый", "cp1252", "Mir Belyy"},                            // the old spelling
+        {"ЧТО ВЫ, Ш. Шуйский", "cp1252", "CHTO VY, Sh. Shuyskiy"},   // capitals, an initial
+        {"кончится тревога, й", "cp1252", "konchitsya trevoga, y"},  // no BGN dot; й is not и
+        {"Київ, Ђурђевдан", "cp1252",
+         "Kyyiv, Durdevdan"},                   // Ukrainian and Serbian by their own letters
+        {"Міръ Бѣлый", "cp1252", "Mir Belyy"},  // the old spelling
         {"Σίβυλλα τί θέλεις; ΘΕΟΣ", "cp1252", "S\xEDvylla t\xED th\xE9leis; THEOS"},
         {"Ευαγγέλιο, ουρανός", "latin1", "Evang\xE9lio, ouran\xF3s"},
         {"π, αβγ", "cp437", "\xE3, avg"},  // a word the table has stays; no word is half Greek
         {"Երևան", "cp1252", "Yerevan"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(prepared(std::string(row.in) + "\n", {"-t", row.table}), std::string(row.out) + "\n")
+        EXPECT_EQ(prepared(std::string(row.in) + "\n", {"-t", row.table}),
+                  std::string(row.out) + "\n")
             << row.in << " in " << row.table;
 }
 
@@ -1112,18 +1313,21 @@ TEST(ReaderText, CutsAProjectGutenbergFrame)
         std::string in, out;
     } cases[] = {
         {"today's markers, with the title and author",
-         "The Project Gutenberg eBook of A Tale\n\nTitle: A Tale\n            Told Twice\n\nAuthor: Some One\n\n"
-         "*** START OF THE PROJECT GUTENBERG EBOOK A TALE ***\n\n" + book +
+         "The Project Gutenberg eBook of A Tale\n\nTitle: A Tale\n            Told "
+         "Twice\n\nAuthor: Some One\n\n"
+         "*** START OF THE PROJECT GUTENBERG EBOOK A TALE ***\n\n" +
+             book +
              "\n*** END OF THE PROJECT GUTENBERG EBOOK A TALE ***\n\nSection 1. The licence.\n",
          "Title: A Tale Told Twice\nAuthor: Some One\n\n" + book},
         {"older markers: THIS, no spaces, the line before the licence",
          "Title: Old\n\n***START OF THIS PROJECT GUTENBERG EBOOK OLD***\n\n" + book +
-             "\nEnd of the Project Gutenberg EBook of Old\n\n*** END OF THIS PROJECT GUTENBERG EBOOK OLD ***\n",
+             "\nEnd of the Project Gutenberg EBook of Old\n\n*** END OF THIS PROJECT GUTENBERG "
+             "EBOOK OLD ***\n",
          "Title: Old\n\n" + book},
         {"the oldest: after the small print",
          "**The Project Gutenberg Etext of Old**\n\n*BEFORE!* YOU USE THIS ETEXT\n\n"
-         "*END*THE SMALL PRINT! FOR PUBLIC DOMAIN ETEXTS*Ver.04.29.93*END*\n\n" + book +
-             "\nEnd of Project Gutenberg's Old, by Someone\n",
+         "*END*THE SMALL PRINT! FOR PUBLIC DOMAIN ETEXTS*Ver.04.29.93*END*\n\n" +
+             book + "\nEnd of Project Gutenberg's Old, by Someone\n",
          book},
         {"no markers: all of it", "Title: Not a frame\n\n" + book, "Title: Not a frame\n\n" + book},
     };
@@ -1142,7 +1346,8 @@ TEST(ReaderText, FindsTheFramesMarkersInAllTheirForms)
     const std::string story = "Good-by, Robin lad, I lo'e you weel.\r\n\r\n"
                               "                                               SALLIE.\r\n";
     const std::string kept = "Good-by, Robin lad, I lo'e you weel.\n\nSALLIE.\n";
-    const std::string licence = "\r\n\r\nSection 1. General Terms of Use and Redistributing Project Gutenberg\r\n";
+    const std::string licence =
+        "\r\n\r\nSection 1. General Terms of Use and Redistributing Project Gutenberg\r\n";
     struct {
         const char* what;
         std::string in, out;
@@ -1151,25 +1356,31 @@ TEST(ReaderText, FindsTheFramesMarkersInAllTheirForms)
          "***The Project Gutenberg Etext of Dear Enemy by Jean Webster***\r\n\r\n"
          "***START**THE SMALL PRINT!**FOR PUBLIC DOMAIN ETEXTS**START***\r\n"
          "Why is this \"Small Print!\" statement here?  You know: lawyers.\r\n"
-         "*END*THE SMALL PRINT! FOR PUBLIC DOMAIN ETEXTS*Ver.04.29.93*END*\r\n\r\n\r\n" + story +
-             "\r\n\r\nThe end of Project Gutenberg Etext of \"Dear Enemy\"\r\n\r\n\r\n",
+         "*END*THE SMALL PRINT! FOR PUBLIC DOMAIN ETEXTS*Ver.04.29.93*END*\r\n\r\n\r\n" +
+             story + "\r\n\r\nThe end of Project Gutenberg Etext of \"Dear Enemy\"\r\n\r\n\r\n",
          kept},
         {"1992: the small print between asterisks, its lawyer's signature after it, \"Edition\"",
          "This is the January 1992 Project Gutenberg release of:\r\n \r\nO Pioneers!\r\n \r\n"
          "**START****The small print!**For public domain etexts****START**\r\n \r\n"
          "*BEFORE!* YOU USE OR READ THIS ETEXT\r\n \r\n"
          "**END******The small print!**For public domain etexts******END**\r\n \r\n"
-         "Version of 12-26-91 (revised 1-20-92)\r\nBY: CHARLES B. KRAMER, ESQ.\r\nNY and IL Bars\r\n"
-         "CompuServe:  72600,2026\r\n \r\n \r\n" + story + " \r\nEnd of the Project Gutenberg Edition of O Pioneers!\r\n",
+         "Version of 12-26-91 (revised 1-20-92)\r\nBY: CHARLES B. KRAMER, ESQ.\r\nNY and IL "
+         "Bars\r\n"
+         "CompuServe:  72600,2026\r\n \r\n \r\n" +
+             story + " \r\nEnd of the Project Gutenberg Edition of O Pioneers!\r\n",
          kept},
         {"the line before the licence worded \"End of The ... Etext of\", then the *** one",
          "*** START OF THIS PROJECT GUTENBERG EBOOK ANNA KARENINA ***\r\n\r\n" + story +
              "\r\nEnd of The Project Gutenberg Etext of Anna Karenina by Leo Tolstoy\r\n\r\n\r\n"
-             "*** END OF THIS PROJECT GUTENBERG EBOOK ANNA KARENINA ***\r\n" + licence,
+             "*** END OF THIS PROJECT GUTENBERG EBOOK ANNA KARENINA ***\r\n" +
+             licence,
          kept},
         {"2002: a comma in the markers, the small print after the end",
-         "*** START OF THE PROJECT GUTENBERG EBOOK, THE ARABIAN NIGHTS ENTERTAINMENTS COMPLETE ***\r\n\r\n" + story +
-             "\r\n*** END OF THE PROJECT GUTENBERG EBOOK, THE ARABIAN NIGHTS ENTERTAINMENTS COMPLETE ***\r\n\r\n"
+         "*** START OF THE PROJECT GUTENBERG EBOOK, THE ARABIAN NIGHTS ENTERTAINMENTS COMPLETE "
+         "***\r\n\r\n" +
+             story +
+             "\r\n*** END OF THE PROJECT GUTENBERG EBOOK, THE ARABIAN NIGHTS ENTERTAINMENTS "
+             "COMPLETE ***\r\n\r\n"
              "***START**THE SMALL PRINT!**FOR PUBLIC DOMAIN EBOOKS**START***\r\n"
              "*END THE SMALL PRINT! FOR PUBLIC DOMAIN EBOOKS*Ver.02/11/02*END*\r\n",
          kept},
@@ -1180,11 +1391,14 @@ TEST(ReaderText, FindsTheFramesMarkersInAllTheirForms)
          "The Project Gutenberg EBook of Old Tales\n\n" + kept},
         {"indented and centred markers, the start's title carried onto a second line",
          "      *** START OF THE PROJECT GUTENBERG EBOOK THE MEMOIRS OF A VERY\r\n"
-         "             LONG TITLE INDEED ***\r\n\r\n" + story +
-             "\r\n                 *** END OF THE PROJECT GUTENBERG EBOOK THE MEMOIRS ***\r\n" + licence,
+         "             LONG TITLE INDEED ***\r\n\r\n" +
+             story +
+             "\r\n                 *** END OF THE PROJECT GUTENBERG EBOOK THE MEMOIRS ***\r\n" +
+             licence,
          kept},
-        {"an indented line before the licence, in lower case", "*** START OF THIS PROJECT GUTENBERG EBOOK X ***\r\n\r\n" +
-             story + "\r\n\r\n     end of the project gutenberg ebook of X\r\n" + licence,
+        {"an indented line before the licence, in lower case",
+         "*** START OF THIS PROJECT GUTENBERG EBOOK X ***\r\n\r\n" + story +
+             "\r\n\r\n     end of the project gutenberg ebook of X\r\n" + licence,
          kept},
         {"a copyrighted book's markers",
          "*** START OF THE COPYRIGHTED PROJECT GUTENBERG EBOOK X ***\r\n\r\n" + story +
@@ -1199,12 +1413,16 @@ TEST(ReaderText, FindsTheFramesMarkersInAllTheirForms)
          "He read to the end of the list, and then he went on to\r\n"
          "the end of Project Gutenberg's catalogue, which took a week.\r\n\r\n"
          "The end of Project Gutenberg came to him in a dream.\r\n\r\n"
-         "End of Project Gutenberg talk, said the host.\r\n\r\n" + story,
-         "He read to the end of the list, and then he went on to the end of Project Gutenberg's catalogue, which "
+         "End of Project Gutenberg talk, said the host.\r\n\r\n" +
+             story,
+         "He read to the end of the list, and then he went on to the end of Project Gutenberg's "
+         "catalogue, which "
          "took a week.\n\nThe end of Project Gutenberg came to him in a dream.\n\n"
-         "End of Project Gutenberg talk, said the host.\n\n" + kept},
+         "End of Project Gutenberg talk, said the host.\n\n" +
+             kept},
         {"the header's title after a blank first line",
-         "\nTitle: Old\n       Tales\n\nAuthor: Someone\n\n*** START OF THE PROJECT GUTENBERG EBOOK OLD ***\n\n" +
+         "\nTitle: Old\n       Tales\n\nAuthor: Someone\n\n*** START OF THE PROJECT GUTENBERG "
+         "EBOOK OLD ***\n\n" +
              story,
          "Title: Old Tales\nAuthor: Someone\n\n" + kept},
     };
@@ -1214,15 +1432,15 @@ TEST(ReaderText, FindsTheFramesMarkersInAllTheirForms)
 
 // A zip of the members in order: the mimetype stored, as EPUBs have it,
 // the rest deflated, or every one stored.
-void write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
-               bool stored = false)
+void write_zip(const std::string& path,
+               const std::vector<std::pair<std::string, std::string>>& members, bool stored = false)
 {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zip, nullptr) << path;
     for (const auto& [name, bytes] : members) {
         const int method = stored || name == "mimetype" ? 0 : Z_DEFLATED;
-        EXPECT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, method,
-                                      Z_DEFAULT_COMPRESSION),
+        EXPECT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                      method, Z_DEFAULT_COMPRESSION),
                   ZIP_OK)
             << name;
         EXPECT_EQ(zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())), ZIP_OK) << name;
@@ -1231,8 +1449,9 @@ void write_zip(const std::string& path, const std::vector<std::pair<std::string,
     EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK) << path;
 }
 
-const char* const XHTML_HEAD = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-                               "<head><title>Not shown</title><style>p { color: red }</style></head><body>";
+const char* const XHTML_HEAD =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+    "<head><title>Not shown</title><style>p { color: red }</style></head><body>";
 
 // A small EPUB: the package in a folder, the manifest in another order than
 // the spine, a navigation document and a note outside the reading order.
@@ -1242,30 +1461,38 @@ std::string make_epub(const temp_dir& dir, bool with_package = true)
     std::vector<std::pair<std::string, std::string>> members = {
         {"mimetype", "application/epub+zip"},
         {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-         "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+         "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+         "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+         "media-type=\"application/oebps-package+xml\"/>"
          "<rootfile full-path=\"OEBPS/other.opf\" media-type=\"application/oebps-package+xml\"/>"
          "</rootfiles></container>"}};
     if (with_package)
         members.push_back(
             {"OEBPS/content.opf",
-             "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+             "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+             "version=\"3.0\">"
              "<manifest>"
-             "<item id=\"two\" href=\"text/chapter%202.xhtml\" media-type=\"application/xhtml+xml\"/>"
+             "<item id=\"two\" href=\"text/chapter%202.xhtml\" "
+             "media-type=\"application/xhtml+xml\"/>"
              "<item id=\"note\" href=\"text/note.xhtml\" media-type=\"application/xhtml+xml\"/>"
-             "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+             "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+             "properties=\"nav\"/>"
              "<item id=\"one\" href=\"text/one.xhtml\" media-type=\"application/xhtml+xml\"/>"
              "</manifest><spine><itemref idref=\"nav\"/><itemref idref=\"one\"/>"
              "<itemref idref=\"note\" linear=\"no\"/><itemref idref=\"two\"/></spine></package>"});
     const std::string head = XHTML_HEAD;
-    members.insert(members.end(),
-                   {{"OEBPS/nav.xhtml", head + "<nav><ol><li>Contents entry</li></ol></nav></body></html>"},
-                    {"OEBPS/text/note.xhtml", head + "<p>A note outside the reading order.</p></body></html>"},
-                    {"OEBPS/text/one.xhtml",
-                     head + "<h1>Chapter\n One</h1><p>It was the  kind of\n evening &amp; the sea&#8212;calm.</p>"
-                            "<p>Caf&eacute; <i>naïve</i>.</p><script>var x = 1;</script>"
-                            "<div>Roses are red,<br/>violets are blue.</div></body></html>"},
-                    {"OEBPS/text/chapter 2.xhtml", head + "<h2>Chapter Two</h2><p>The end.</p></body></html>"}});
+    members.insert(
+        members.end(),
+        {{"OEBPS/nav.xhtml", head + "<nav><ol><li>Contents entry</li></ol></nav></body></html>"},
+         {"OEBPS/text/note.xhtml", head + "<p>A note outside the reading order.</p></body></html>"},
+         {"OEBPS/text/one.xhtml",
+          head +
+              "<h1>Chapter\n One</h1><p>It was the  kind of\n evening &amp; the sea&#8212;calm.</p>"
+              "<p>Caf&eacute; <i>naïve</i>.</p><script>var x = 1;</script>"
+              "<div>Roses are red,<br/>violets are blue.</div></body></html>"},
+         {"OEBPS/text/chapter 2.xhtml",
+          head + "<h2>Chapter Two</h2><p>The end.</p></body></html>"}});
     write_zip(path, members);
     return path;
 }
@@ -1284,7 +1511,8 @@ std::string package_of(const std::vector<std::string>& hrefs)
 
 std::string container_of(const std::string& package_path)
 {
-    return "<container><rootfiles><rootfile full-path=\"" + package_path + "\"/></rootfiles></container>";
+    return "<container><rootfiles><rootfile full-path=\"" + package_path +
+           "\"/></rootfiles></container>";
 }
 
 std::string page(const std::string& paragraph)
@@ -1297,13 +1525,13 @@ TEST(ReaderText, ReadsAnEpubsSpineInOrder)
     temp_dir dir;
     const tool_result r = run(dir, {make_epub(dir)});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Chapter One\n\n"
-              "It was the kind of evening & the sea\x97" "calm.\n"
-              "Caf\xE9 na\xEFve.\n"
-              "Roses are red,\nviolets are blue.\n\n"
-              "Chapter Two\n\n"
-              "The end.\n");
+    EXPECT_EQ(r.out, "Chapter One\n\n"
+                     "It was the kind of evening & the sea\x97"
+                     "calm.\n"
+                     "Caf\xE9 na\xEFve.\n"
+                     "Roses are red,\nviolets are blue.\n\n"
+                     "Chapter Two\n\n"
+                     "The end.\n");
 }
 
 // An EPUB as Project Gutenberg makes them, cut down: the frame inside the
@@ -1313,29 +1541,36 @@ TEST(ReaderText, ARealEpubComesOutRight)
     temp_dir dir;
     const std::string path = dir / "play.epub";
     const std::string head = XHTML_HEAD;
-    write_zip(path,
-              {{"mimetype", "application/epub+zip"},
-               {"META-INF/container.xml", container_of("OEBPS/content.opf")},
-               {"OEBPS/content.opf", package_of({"0.htm.html", "1.htm.html", "2.htm.html"})},
-               {"OEBPS/0.htm.html",
-                head + "<div id=\"pg-header\"><h2>The Project Gutenberg eBook of <span>The Importance of Being "
-                       "Earnest</span></h2><div>This eBook is for the use of anyone anywhere in the United States "
-                       "and\nmost other parts of the world at no cost.</div>"
-                       "<div id=\"pg-machine-header\"><p><strong>Title</strong>: The Importance of Being Earnest"
-                       "</p>\n<div><p><strong>Author</strong>: Oscar Wilde</p>\n</div></div>"
-                       "<div id=\"pg-start-separator\">\n<span>*** START OF THE PROJECT GUTENBERG EBOOK THE "
-                       "IMPORTANCE OF BEING EARNEST ***</span>\n</div></div>"
-                       "<h1>The Importance of Being Earnest</h1>\n<h2>THE PERSONS IN THE PLAY</h2>\n"
-                       "<p>John Worthing, J.P.<br/>\nAlgernon Moncrieff<br/>\nLane, Manservant\n</p></body></html>"},
-               {"OEBPS/1.htm.html",
-                head + "<p>ALGERNON.<br/>\nDid you hear what I was playing, Lane?\n</p>\n"
-                       "<p>LANE.<br/>\nI didn\xE2\x80\x99t think it polite to listen, sir.\n</p>\n"
-                       "<div class=\"linegroup\"><div>April is the cruellest month, breeding</div>\n"
-                       "<div>Lilacs out of the dead land, mixing</div></div></body></html>"},
-               {"OEBPS/2.htm.html",
-                head + "<div id=\"pg-footer\"><div id=\"pg-end-separator\">\n<span>*** END OF THE PROJECT "
-                       "GUTENBERG EBOOK THE IMPORTANCE OF BEING EARNEST ***</span>\n</div>\n"
-                       "<div>Updated editions will replace the previous one.</div></div></body></html>"}});
+    write_zip(
+        path,
+        {{"mimetype", "application/epub+zip"},
+         {"META-INF/container.xml", container_of("OEBPS/content.opf")},
+         {"OEBPS/content.opf", package_of({"0.htm.html", "1.htm.html", "2.htm.html"})},
+         {"OEBPS/0.htm.html",
+          head +
+              "<div id=\"pg-header\"><h2>The Project Gutenberg eBook of <span>The Importance of "
+              "Being "
+              "Earnest</span></h2><div>This eBook is for the use of anyone anywhere in the United "
+              "States "
+              "and\nmost other parts of the world at no cost.</div>"
+              "<div id=\"pg-machine-header\"><p><strong>Title</strong>: The Importance of Being "
+              "Earnest"
+              "</p>\n<div><p><strong>Author</strong>: Oscar Wilde</p>\n</div></div>"
+              "<div id=\"pg-start-separator\">\n<span>*** START OF THE PROJECT GUTENBERG EBOOK THE "
+              "IMPORTANCE OF BEING EARNEST ***</span>\n</div></div>"
+              "<h1>The Importance of Being Earnest</h1>\n<h2>THE PERSONS IN THE PLAY</h2>\n"
+              "<p>John Worthing, J.P.<br/>\nAlgernon Moncrieff<br/>\nLane, "
+              "Manservant\n</p></body></html>"},
+         {"OEBPS/1.htm.html",
+          head + "<p>ALGERNON.<br/>\nDid you hear what I was playing, Lane?\n</p>\n"
+                 "<p>LANE.<br/>\nI didn\xE2\x80\x99t think it polite to listen, sir.\n</p>\n"
+                 "<div class=\"linegroup\"><div>April is the cruellest month, breeding</div>\n"
+                 "<div>Lilacs out of the dead land, mixing</div></div></body></html>"},
+         {"OEBPS/2.htm.html",
+          head +
+              "<div id=\"pg-footer\"><div id=\"pg-end-separator\">\n<span>*** END OF THE PROJECT "
+              "GUTENBERG EBOOK THE IMPORTANCE OF BEING EARNEST ***</span>\n</div>\n"
+              "<div>Updated editions will replace the previous one.</div></div></body></html>"}});
     const tool_result r = run(dir, {path});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -1388,11 +1623,13 @@ TEST(ReaderText, WritesADirectoryOfNamedTexts)
     write_file(dir / "plain", "three\n");
     write_file(dir / "Old \xE9t\xE9.txt", "four\n");  // a name in Windows-1252
     write_file(out + "/plain.txt", "an older plain.txt, replaced whole\n");
-    const tool_result r = run(dir, {"-d", out, dir / "Caf\xC3\xA9 story.TXT", dir / "sub/Notes: old?.md",
-                                    dir / "plain", dir / "Old \xE9t\xE9.txt", make_epub(dir)});
+    const tool_result r =
+        run(dir, {"-d", out, dir / "Caf\xC3\xA9 story.TXT", dir / "sub/Notes: old?.md",
+                  dir / "plain", dir / "Old \xE9t\xE9.txt", make_epub(dir)});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(files_in(out), (std::vector<std::string>{"Caf\xE9 story.txt", "Notes_ old_.txt",
-                                                       "Old \xE9t\xE9.txt", "book.txt", "plain.txt"}));
+    EXPECT_EQ(files_in(out),
+              (std::vector<std::string>{"Caf\xE9 story.txt", "Notes_ old_.txt", "Old \xE9t\xE9.txt",
+                                        "book.txt", "plain.txt"}));
     EXPECT_EQ(read_file(out + "/Caf\xE9 story.txt"), "one\n");
     EXPECT_EQ(read_file(out + "/plain.txt"), "three\n");
     EXPECT_EQ(read_file(out + "/book.txt").substr(0, 13), "Chapter One\n\n");
@@ -1401,8 +1638,9 @@ TEST(ReaderText, WritesADirectoryOfNamedTexts)
     const std::string fresh = dir / "fresh";
     mkdir(fresh.c_str(), 0755);
     for (const auto& pair : std::vector<std::vector<std::string>>{
-             {dir / "plain", dir / "sub/plain.html"},      // the same name from two folders
-             {dir / "Caf\xC3\xA9 story.TXT", dir / "caf\xC3\xA9 story.epub"},  // names that differ in case only
+             {dir / "plain", dir / "sub/plain.html"},  // the same name from two folders
+             {dir / "Caf\xC3\xA9 story.TXT",
+              dir / "caf\xC3\xA9 story.epub"},  // names that differ in case only
              {dir / "plain", dir / "plain"}}) {
         write_file(dir / "sub/plain.html", "<p>x</p>");
         write_file(dir / "caf\xC3\xA9 story.epub", "x");
@@ -1417,8 +1655,12 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
 {
     temp_dir dir;
     write_file(dir / "ok.txt", "fine\n");
-    write_file(dir / "binary.bin", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + "text");
-    write_file(dir / "zip.zip", std::string("PK\x03\x04\x14\0\0\0\0\0", 10) + std::string(40, '\0'));
+    write_file(dir / "binary.bin", std::string("\x7F"
+                                               "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                                               16) +
+                                       "text");
+    write_file(dir / "zip.zip",
+               std::string("PK\x03\x04\x14\0\0\0\0\0", 10) + std::string(40, '\0'));
     {
         temp_dir epub_dir;
         write_file(dir / "no-package.epub", read_file(make_epub(epub_dir, false)));
@@ -1483,7 +1725,8 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
     }
     // the forged size is refused as it is stated, before anything is read
     // to it; the damaged byte by its CRC
-    EXPECT_NE(run(dir, {"-o", out, dir / "forged.epub"}).err.find("4294967280 bytes"), std::string::npos);
+    EXPECT_NE(run(dir, {"-o", out, dir / "forged.epub"}).err.find("4294967280 bytes"),
+              std::string::npos);
     EXPECT_NE(run(dir, {"-o", out, dir / "damaged.epub"}).err.find("CRC"), std::string::npos);
     // an existing output stays as it was
     write_file(out, "old");
@@ -1496,7 +1739,8 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
 int first_word_width(const std::string& text, size_t at)
 {
     int width = 0;
-    for (size_t k = at; k < text.size() && text[k] != ' ' && text[k] != '\t' && text[k] != '\n'; k++) {
+    for (size_t k = at; k < text.size() && text[k] != ' ' && text[k] != '\t' && text[k] != '\n';
+         k++) {
         width += reader.glyph_rects[uint8_t(text[k])].w + 1;
         if (text[k] == '-')
             break;
@@ -1532,7 +1776,8 @@ TEST(ReaderText, APreparedBookHasNoStubLines)
     bool first_of_paragraph = true;
     for (uint32_t k = 0; k + 1 < reader.line_count; k++) {
         const line_entry& l = reader.line_table[k];
-        const bool ends_paragraph = l.start + l.length >= text.size() || text[l.start + l.length] == '\n';
+        const bool ends_paragraph =
+            l.start + l.length >= text.size() || text[l.start + l.length] == '\n';
         if (!ends_paragraph) {
             const size_t next = reader.line_table[k + 1].start;
             EXPECT_GT(l.gaps, 0) << text.substr(l.start, l.length);
@@ -1552,7 +1797,8 @@ TEST(ReaderText, APreparedBookHasNoStubLines)
     for (uint32_t k = 1; k < reader.line_count; k++) {
         const line_entry& before = reader.line_table[k - 1];
         const line_entry& l = reader.line_table[k];
-        stubs += before.spare > 0 && l.length > 0 && l.length < 20 && raw[l.start + l.length] == '\n';
+        stubs +=
+            before.spare > 0 && l.length > 0 && l.length < 20 && raw[l.start + l.length] == '\n';
     }
     EXPECT_GT(stubs, 30u);
 }

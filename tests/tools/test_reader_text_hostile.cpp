@@ -13,12 +13,14 @@
 
 namespace {
 
-void write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+void write_zip(const std::string& path,
+               const std::vector<std::pair<std::string, std::string>>& members)
 {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zip, nullptr) << path;
     for (const auto& [name, bytes] : members) {
-        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9),
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, 9),
                   ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())), ZIP_OK);
         ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
@@ -32,15 +34,16 @@ const std::string CONTAINER =
 std::string page(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
 // An EPUB of a package and its members, the container naming the package.
-std::vector<std::pair<std::string, std::string>> epub(const std::string& package,
-                                                      std::vector<std::pair<std::string, std::string>> more = {},
-                                                      const std::string& container = CONTAINER)
+std::vector<std::pair<std::string, std::string>>
+epub(const std::string& package, std::vector<std::pair<std::string, std::string>> more = {},
+     const std::string& container = CONTAINER)
 {
     more.insert(more.begin(), {{"META-INF/container.xml", container}, {"p.opf", package}});
     return more;
 }
 
-const std::string ONE_CHAPTER = "<manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";
+const std::string ONE_CHAPTER =
+    "<manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";
 
 std::string repeated(const std::string& s, size_t times)
 {
@@ -65,8 +68,10 @@ void expect(const child_result& r, const outcome& o, const std::string& what)
     } else {
         EXPECT_EQ(r.out, "") << what;
         EXPECT_EQ(r.err.rfind("reader-text: ", 0), 0u) << what;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err.substr(0, 300);
-        EXPECT_NE(r.err.find(o.text_or_message), std::string::npos) << what << ": " << r.err.substr(0, 300);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1)
+            << what << ": " << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find(o.text_or_message), std::string::npos)
+            << what << ": " << r.err.substr(0, 300);
     }
 }
 
@@ -79,22 +84,26 @@ TEST(ReaderTextHostile, Epubs)
         outcome expected;
     } cases[] = {
         {"a package that declares an entity (its reference led the walk into the DTD, for ever)",
-         epub("<!DOCTYPE package [<!ENTITY t \"Title\">]><package><metadata><title>&t;</title></metadata>" +
+         epub("<!DOCTYPE package [<!ENTITY t "
+              "\"Title\">]><package><metadata><title>&t;</title></metadata>" +
                   ONE_CHAPTER + "</manifest><spine><itemref idref=\"c\"/></spine></package>",
               {{"c.xhtml", chapter}}),
          {1, "declares entities"}},
         {"a container whose attribute expands an entity 20,000 times",
-         epub("<package>" + ONE_CHAPTER + "</manifest><spine><itemref idref=\"c\"/></spine></package>",
+         epub("<package>" + ONE_CHAPTER +
+                  "</manifest><spine><itemref idref=\"c\"/></spine></package>",
               {{"c.xhtml", chapter}},
-              "<!DOCTYPE container [<!ENTITY e \"p.opf\">]><container><rootfiles><rootfile full-path=\"" +
+              "<!DOCTYPE container [<!ENTITY e \"p.opf\">]><container><rootfiles><rootfile "
+              "full-path=\"" +
                   repeated("&e;", 20000) + "\"/></rootfiles></container>"),
          {1, "declares entities"}},
         {"a spine that names one 1 MiB chapter 100,000 times",
-         epub("<package>" + ONE_CHAPTER + "</manifest><spine>" + repeated("<itemref idref=\"c\"/>", 100000) +
-                  "</spine></package>",
+         epub("<package>" + ONE_CHAPTER + "</manifest><spine>" +
+                  repeated("<itemref idref=\"c\"/>", 100000) + "</spine></package>",
               {{"c.xhtml", page("<p>" + std::string(1 << 20, 'a') + "</p>")}}),
          {1, "would hold more than"}},
-        {"a spine of 100,000 items beside 300,000 others in the manifest (the lookup was quadratic)",
+        {"a spine of 100,000 items beside 300,000 others in the manifest (the lookup was "
+         "quadratic)",
          epub("<package><manifest>" + repeated("<item/>", 300000) +
                   "<item id=\"a\" href=\"a.png\" media-type=\"image/png\"/></manifest><spine>" +
                   repeated("<itemref idref=\"a\"/>", 100000) + "</spine></package>",
@@ -104,22 +113,26 @@ TEST(ReaderTextHostile, Epubs)
          epub("<package>" + ONE_CHAPTER +
                   "<item id=\"i\" href=\"i.png\" media-type=\"image/png\"/>"
                   "<item id=\"z\" href=\"z.zip\" media-type=\"application/zip\"/></manifest>"
-                  "<spine><itemref idref=\"i\"/><itemref idref=\"c\"/><itemref idref=\"z\"/></spine></package>",
+                  "<spine><itemref idref=\"i\"/><itemref idref=\"c\"/><itemref "
+                  "idref=\"z\"/></spine></package>",
               {{"c.xhtml", chapter},
                {"i.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE", 18)},
                {"z.zip", std::string("PK\x03\x04\x14\0\0\0\x08\0\xFF\xFE\x81\x9D", 14)}}),
          {0, "The chapter.\n"}},
         {"a spine whose idref names nothing",
-         epub("<package>" + ONE_CHAPTER + "</manifest><spine><itemref idref=\"nothing\"/></spine></package>",
+         epub("<package>" + ONE_CHAPTER +
+                  "</manifest><spine><itemref idref=\"nothing\"/></spine></package>",
               {{"c.xhtml", chapter}}),
          {1, "gives no text"}},
         {"an empty spine",
          epub("<package>" + ONE_CHAPTER + "</manifest><spine/></package>", {{"c.xhtml", chapter}}),
          {1, "gives no text"}},
         {"a chapter with an internal DTD subset",
-         epub("<package>" + ONE_CHAPTER + "</manifest><spine><itemref idref=\"c\"/></spine></package>",
-              {{"c.xhtml", "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY nbsp \"&#160;\"> <!-- ] > -->"
-                           "<!ENTITY q \"a ]> b\">]><html><body><p>The chapter.</p></body></html>"}}),
+         epub("<package>" + ONE_CHAPTER +
+                  "</manifest><spine><itemref idref=\"c\"/></spine></package>",
+              {{"c.xhtml",
+                "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY nbsp \"&#160;\"> <!-- ] > -->"
+                "<!ENTITY q \"a ]> b\">]><html><body><p>The chapter.</p></body></html>"}}),
          {0, "The chapter.\n"}},
     };
     for (const auto& c : cases) {
@@ -131,30 +144,44 @@ TEST(ReaderTextHostile, Epubs)
 
 TEST(ReaderTextHostile, HtmlAndEncodings)
 {
-    const std::string accents = "Caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 \xC3\xA9l\xC3\xA8ve.";
+    const std::string accents =
+        "Caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 \xC3\xA9l\xC3\xA8ve.";
     const std::string accents_out = "Caf\xE9 na\xEFve r\xE9sum\xE9 \xE9l\xE8ve.";
     struct {
         const char* what;
         std::string name, in;
         outcome expected;
     } cases[] = {
-        {"Windows-1252 HTML with a byte the encoding leaves undefined", "page.html",
-         "<html><head><meta charset=\"windows-1252\"></head><body><p>caf\xE9 \x81 and</p><p>the rest</p></body></html>",
+        {"Windows-1252 HTML with a byte the encoding leaves undefined",
+         "page.html",
+         "<html><head><meta charset=\"windows-1252\"></head><body><p>caf\xE9 \x81 and</p><p>the "
+         "rest</p></body></html>",
          {0, "caf\xE9 ? and\nthe rest\n"}},
-        {"300 divs deep", "page.html",
-         "<html><body>" + repeated("<div>", 300) + "deep" + repeated("</div>", 300) + "<p>after</p></body></html>",
+        {"300 divs deep",
+         "page.html",
+         "<html><body>" + repeated("<div>", 300) + "deep" + repeated("</div>", 300) +
+             "<p>after</p></body></html>",
          {0, "deep\nafter\n"}},
-        {"300 unclosed spans", "page.html",
+        {"300 unclosed spans",
+         "page.html",
          "<html><body><p>" + repeated("<span>a ", 300) + "deep</p><p>after</p></body></html>",
          {0, repeated("a ", 300) + "deep\nafter\n"}},
-        {"deeper than the bound", "page.html", "<html><body>" + repeated("<div>", 5000) + "x</body></html>",
+        {"deeper than the bound",
+         "page.html",
+         "<html><body>" + repeated("<div>", 5000) + "x</body></html>",
          {1, "nested more than 1024"}},
-        {"HTML declared UTF-8 with one bad byte", "page.html",
-         "<html><head><meta charset=\"utf-8\"></head><body><p>" + accents + " \xFF " + accents + "</p></body></html>",
+        {"HTML declared UTF-8 with one bad byte",
+         "page.html",
+         "<html><head><meta charset=\"utf-8\"></head><body><p>" + accents + " \xFF " + accents +
+             "</p></body></html>",
          {0, accents_out + " ? " + accents_out + "\n"}},
-        {"plain UTF-8 with a stray byte", "in.txt", repeated(accents + " ", 4) + "\xFF end.\n",
+        {"plain UTF-8 with a stray byte",
+         "in.txt",
+         repeated(accents + " ", 4) + "\xFF end.\n",
          {0, repeated(accents_out + " ", 4) + "? end.\n"}},
-        {"plain Windows-1252 stays Windows-1252", "in.txt", "Caf\xE9 na\xEFve \x93quoted\x94.\n",
+        {"plain Windows-1252 stays Windows-1252",
+         "in.txt",
+         "Caf\xE9 na\xEFve \x93quoted\x94.\n",
          {0, "Caf\xE9 na\xEFve \x93quoted\x94.\n"}},
     };
     for (const auto& c : cases) {
@@ -162,7 +189,8 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
         write_file(dir / c.name, c.in);
         child_result r = run_child(READER_TEXT, dir, {dir / c.name});
         // what became "?" is reported, on one line naming the file
-        if (r.status == 0 && r.err.find("became \"?\"") != std::string::npos && r.err.find(dir / c.name) == 13)
+        if (r.status == 0 && r.err.find("became \"?\"") != std::string::npos &&
+            r.err.find(dir / c.name) == 13)
             r.err.clear();
         expect(r, c.expected, c.what);
     }
@@ -189,7 +217,8 @@ TEST(ReaderTextHostile, SizesAreBounded)
     });
     child_options endless;
     endless.in = dir / "fifo";
-    expect(run_child(READER_TEXT, dir, {"-"}, endless), {1, "more than 256 MiB"}, "an endless stream");
+    expect(run_child(READER_TEXT, dir, {"-"}, endless), {1, "more than 256 MiB"},
+           "an endless stream");
     kill(yes, SIGTERM);
     wait_to_end(yes);
 
@@ -204,7 +233,8 @@ TEST(ReaderTextHostile, SizesAreBounded)
     const child_result nul = run_child(READER_TEXT, dir, {dir / "nul.txt"});
     expect(nul, {1, "binary"}, "200 MiB of NULs");
     EXPECT_LT(nul.peak_kib, 64 * 1024) << "read whole";
-    expect(run_child(READER_TEXT, dir, {dir / "huge.html"}), {1, "more than 256 MiB"}, "3 GiB of HTML");
+    expect(run_child(READER_TEXT, dir, {dir / "huge.html"}), {1, "more than 256 MiB"},
+           "3 GiB of HTML");
 
     // 8 MB of two-byte lines in one block
     write_file(dir / "empty.txt", "");
@@ -213,7 +243,8 @@ TEST(ReaderTextHostile, SizesAreBounded)
     const child_result lines = run_child(READER_TEXT, dir, {dir / "short.txt"});
     EXPECT_EQ(lines.status, 0) << lines.err;
     EXPECT_EQ(lines.out.size(), size_t(8) << 20);
-    EXPECT_LE(lines.peak_kib - empty.peak_kib, 4 * 8 * 1024) << "peak memory above an empty input, KiB";
+    EXPECT_LE(lines.peak_kib - empty.peak_kib, 4 * 8 * 1024)
+        << "peak memory above an empty input, KiB";
 }
 
 }  // namespace

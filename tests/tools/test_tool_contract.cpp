@@ -31,8 +31,12 @@ TEST(ToolContract, HelpAndBadOptions)
         const char* source;
         std::vector<std::vector<std::string>> bad;
     } tools[] = {
-        {READER_FONT, TOOLS_SOURCE_DIR "/reader_font.cpp", {{"-x"}, {"--no-such"}, {"-H"}, {"--output"}, {"-mx"}}},
-        {READER_TEXT, TOOLS_SOURCE_DIR "/reader_text.cpp", {{"-x"}, {"--no-such"}, {"-o"}, {"--table"}, {"-kx"}}},
+        {READER_FONT,
+         TOOLS_SOURCE_DIR "/reader_font.cpp",
+         {{"-x"}, {"--no-such"}, {"-H"}, {"--output"}, {"-mx"}}},
+        {READER_TEXT,
+         TOOLS_SOURCE_DIR "/reader_text.cpp",
+         {{"-x"}, {"--no-such"}, {"-o"}, {"--table"}, {"-kx"}}},
     };
     for (const auto& tool : tools) {
         const std::string usage = header_usage(tool.source);
@@ -49,9 +53,16 @@ TEST(ToolContract, HelpAndBadOptions)
             const size_t line_end = r.err.find('\n');
             ASSERT_NE(line_end, std::string::npos) << args[0];
             const std::string first = r.err.substr(0, line_end);
-            EXPECT_EQ(first.rfind(std::string(tool.program).substr(std::string(tool.program).rfind('/') + 1) + ": ", 0), 0u)
+            EXPECT_EQ(
+                first.rfind(
+                    std::string(tool.program).substr(std::string(tool.program).rfind('/') + 1) +
+                        ": ",
+                    0),
+                0u)
                 << first;
-            EXPECT_NE(first.find(args[0] == "-mx" || args[0] == "-kx" ? "-x" : args[0]), std::string::npos) << first;
+            EXPECT_NE(first.find(args[0] == "-mx" || args[0] == "-kx" ? "-x" : args[0]),
+                      std::string::npos)
+                << first;
             EXPECT_EQ(r.err.substr(line_end + 1), usage) << args[0];
         }
     }

@@ -27,7 +27,10 @@ struct tool {
     std::vector<std::string> (*args)(const temp_dir& dir, const std::string& output);
 };
 
-std::vector<std::string> font_args(const temp_dir&, const std::string& output) { return {"-o", output, SANS}; }
+std::vector<std::string> font_args(const temp_dir&, const std::string& output)
+{
+    return {"-o", output, SANS};
+}
 
 std::vector<std::string> text_args(const temp_dir& dir, const std::string& output)
 {
@@ -42,7 +45,10 @@ std::vector<std::string> text_args(const temp_dir& dir, const std::string& outpu
 
 const tool TOOLS[] = {{READER_FONT, font_args}, {READER_TEXT, text_args}};
 
-std::string name_of(const tool& t) { return std::string(t.program).substr(std::string(t.program).rfind('/') + 1); }
+std::string name_of(const tool& t)
+{
+    return std::string(t.program).substr(std::string(t.program).rfind('/') + 1);
+}
 
 mode_t type_of(const std::string& path)
 {
@@ -56,8 +62,9 @@ TEST(ToolOutput, OnlyARegularFileIsReplaced)
         temp_dir dir;
         const std::string out = dir / "out";
         mkdir(out.c_str(), 0755);
-        const std::string fifo = out + "/fifo", device = out + "/null", socket_path = out + "/socket",
-                          to_stdout = out + "/to-stdout", to_file = out + "/to-file", folder = out + "/folder";
+        const std::string fifo = out + "/fifo", device = out + "/null",
+                          socket_path = out + "/socket", to_stdout = out + "/to-stdout",
+                          to_file = out + "/to-file", folder = out + "/folder";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
         const bool may_make_devices = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
         const int s = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -151,7 +158,8 @@ TEST(ToolOutput, AFullDiskOrAFileSizeLimitIsACleanError)
             const auto before = names_in(c.folder);
             const child_result r = run_child(t.program, dir, t.args(dir, out), c.options);
             EXPECT_EQ(r.status, 1) << name_of(t) << ", " << c.what;
-            EXPECT_EQ(r.err, name_of(t) + ": cannot write " + out + ": " + c.message + "\n") << c.what;
+            EXPECT_EQ(r.err, name_of(t) + ": cannot write " + out + ": " + c.message + "\n")
+                << c.what;
             EXPECT_EQ(read_file(out), "old") << c.what;
             EXPECT_EQ(names_in(c.folder), before) << c.what << ": a temporary file left";
         }
@@ -170,7 +178,8 @@ TEST(ToolOutput, AFullDiskOrAFileSizeLimitIsACleanError)
     }());
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.err, "reader-text: cannot write the standard output: No space left on device\n");
-    const child_result table = run_child(READER_FONT, dir, {"-p", "-o", dir / "font.bmp", SANS}, full);
+    const child_result table =
+        run_child(READER_FONT, dir, {"-p", "-o", dir / "font.bmp", SANS}, full);
     EXPECT_EQ(table.status, 1);
     EXPECT_NE(table.err.find("No space left on device"), std::string::npos) << table.err;
     EXPECT_EQ(type_of(dir / "font.bmp"), 0u) << "the strip is not put in place either";
@@ -214,7 +223,8 @@ TEST(ToolOutput, DirectoryOutputsAreAllInPlaceOrNoneChanges)
     write_file(out + "/b.txt", "old b");
     const int fd = open((out + "/b.txt").c_str(), O_RDONLY);
     int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
         close(fd);
         GTEST_SKIP() << "no immutable file here (root on a file system that has them)";
     }
@@ -229,7 +239,8 @@ TEST(ToolOutput, DirectoryOutputsAreAllInPlaceOrNoneChanges)
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"a.txt", "b.txt"}));
 
     // and when both can be, both are
-    const child_result fine = run_child(READER_TEXT, dir, {"-d", out, dir / "a.txt", dir / "b.txt"});
+    const child_result fine =
+        run_child(READER_TEXT, dir, {"-d", out, dir / "a.txt", dir / "b.txt"});
     EXPECT_EQ(fine.status, 0) << fine.err;
     EXPECT_EQ(read_file(out + "/a.txt"), "new a\n");
     EXPECT_EQ(read_file(out + "/b.txt"), "new b\n");
@@ -244,12 +255,15 @@ TEST(ToolOutput, DirectoryNamesThatDifferInCaseAreOneName)
     const std::string out = dir / "out";
     mkdir(out.c_str(), 0755);
     for (const auto& pair : std::vector<std::pair<std::string, std::string>>{
-             {"\xC3\x89mile.txt", "\xC3\xA9mile.txt"},          // Émile, émile
-             {"\xC3\x89mile.txt", "E\xCC\x81mile.epub"},        // É, and E with a combining accent
-             {"Stra\xC3\x9F" "e.txt", "STRASSE.txt"}}) {         // ß folds to ss
+             {"\xC3\x89mile.txt", "\xC3\xA9mile.txt"},    // Émile, émile
+             {"\xC3\x89mile.txt", "E\xCC\x81mile.epub"},  // É, and E with a combining accent
+             {"Stra\xC3\x9F"
+              "e.txt",
+              "STRASSE.txt"}}) {  // ß folds to ss
         write_file(dir / pair.first, "one\n");
         write_file(dir / pair.second, "two\n");
-        const child_result r = run_child(READER_TEXT, dir, {"-d", out, dir / pair.first, dir / pair.second});
+        const child_result r =
+            run_child(READER_TEXT, dir, {"-d", out, dir / pair.first, dir / pair.second});
         EXPECT_EQ(r.status, 1) << pair.second;
         EXPECT_NE(r.err.find("would both be"), std::string::npos) << r.err;
         EXPECT_TRUE(names_in(out).empty()) << pair.second;

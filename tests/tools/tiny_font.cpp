@@ -8,10 +8,18 @@ namespace {
 
 struct bytes {
     std::string s;
-    bytes& u8(unsigned v) { s += char(v & 0xFF); return *this; }
+    bytes& u8(unsigned v)
+    {
+        s += char(v & 0xFF);
+        return *this;
+    }
     bytes& u16(unsigned v) { return u8(v >> 8).u8(v); }
     bytes& u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
-    bytes& zeros(size_t n) { s.append(n, '\0'); return *this; }
+    bytes& zeros(size_t n)
+    {
+        s.append(n, '\0');
+        return *this;
+    }
 };
 
 uint32_t checksum(const std::string& t)
@@ -51,17 +59,20 @@ std::string charstring_number(int v)
 
 }  // namespace
 
-std::string tiny_type1(const std::string& matrix, const std::vector<std::pair<uint32_t, int>>& advances)
+std::string tiny_type1(const std::string& matrix,
+                       const std::vector<std::pair<uint32_t, int>>& advances)
 {
     // hsbw (side bearing 0, the advance), endchar
     auto empty = [](int advance) {
         return encrypted(charstring_number(0) + charstring_number(advance) + "\x0d\x0e", 4330);
     };
-    std::string program = "dup /Private 8 dict dup begin\n"
-                          "/RD {string currentfile exch readstring pop} executeonly def\n"
-                          "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n"
-                          "/lenIV 4 def\n/BlueValues [] ND\n/MinFeature {16 16} ND\n/password 5839 def\n"
-                          "2 index /CharStrings " + std::to_string(advances.size() + 1) + " dict dup begin\n";
+    std::string program =
+        "dup /Private 8 dict dup begin\n"
+        "/RD {string currentfile exch readstring pop} executeonly def\n"
+        "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n"
+        "/lenIV 4 def\n/BlueValues [] ND\n/MinFeature {16 16} ND\n/password 5839 def\n"
+        "2 index /CharStrings " +
+        std::to_string(advances.size() + 1) + " dict dup begin\n";
     auto glyph = [&](const std::string& name, int advance) {
         const std::string code = empty(advance);
         program += "/" + name + " " + std::to_string(code.size()) + " RD " + code + " ND\n";
@@ -76,7 +87,9 @@ std::string tiny_type1(const std::string& matrix, const std::vector<std::pair<ui
                "mark currentfile closefile\n";
 
     std::string font = "%!PS-AdobeFont-1.0: Tiny 001.000\n11 dict begin\n/FontName /Tiny def\n"
-                       "/PaintType 0 def\n/FontType 1 def\n/FontMatrix [" + matrix + "] readonly def\n"
+                       "/PaintType 0 def\n/FontType 1 def\n/FontMatrix [" +
+                       matrix +
+                       "] readonly def\n"
                        "/FontBBox {0 0 0 0} readonly def\n/Encoding StandardEncoding def\n"
                        "currentdict end\ncurrentfile eexec\n";
     static const char HEX[] = "0123456789abcdef";
@@ -103,10 +116,15 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
     loca.u32(0).u32(0);
     hmtx.u16(units_per_em / 2).u16(0);
     for (const tiny_glyph& g : glyphs) {
-        glyf.u16(1).u16(uint16_t(g.x_min)).u16(uint16_t(g.y_min)).u16(uint16_t(g.x_max)).u16(uint16_t(g.y_max));
-        glyf.u16(3).u16(0);           // the last point of the contour; no instructions
+        glyf.u16(1)
+            .u16(uint16_t(g.x_min))
+            .u16(uint16_t(g.y_min))
+            .u16(uint16_t(g.x_max))
+            .u16(uint16_t(g.y_max));
+        glyf.u16(3).u16(0);            // the last point of the contour; no instructions
         glyf.u8(1).u8(1).u8(1).u8(1);  // four points on the curve, 16-bit deltas
-        const int xs[] = {g.x_min, g.x_min, g.x_max, g.x_max}, ys[] = {g.y_min, g.y_max, g.y_max, g.y_min};
+        const int xs[] = {g.x_min, g.x_min, g.x_max, g.x_max},
+                  ys[] = {g.y_min, g.y_max, g.y_max, g.y_min};
         for (int k = 0, at = 0; k < 4; at = xs[k++])
             glyf.u16(uint16_t(xs[k] - at));
         for (int k = 0, at = 0; k < 4; at = ys[k++])
@@ -120,11 +138,25 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
     tables["hmtx"] = hmtx.s;
 
     bytes head;
-    head.u32(0x00010000).u32(0x00010000).u32(0).u32(0x5F0F3CF5).u16(0x000B).u16(units_per_em).zeros(16);
+    head.u32(0x00010000)
+        .u32(0x00010000)
+        .u32(0)
+        .u32(0x5F0F3CF5)
+        .u16(0x000B)
+        .u16(units_per_em)
+        .zeros(16);
     head.u16(0).u16(0).u16(units_per_em).u16(units_per_em).u16(0).u16(1).u16(2).u16(1).u16(0);
     tables["head"] = head.s;
     bytes hhea;
-    hhea.u32(0x00010000).u16(units_per_em).u16(0).u16(0).u16(units_per_em).zeros(6).u16(1).u16(0).u16(0);
+    hhea.u32(0x00010000)
+        .u16(units_per_em)
+        .u16(0)
+        .u16(0)
+        .u16(units_per_em)
+        .zeros(6)
+        .u16(1)
+        .u16(0)
+        .u16(0);
     hhea.zeros(8).u16(0).u16(uint16_t(count));
     tables["hhea"] = hhea.s;
     bytes maxp;
@@ -144,7 +176,13 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
     while (power * 2 <= segments)
         power *= 2, log++;
     bytes format4;
-    format4.u16(4).u16(16 + 8 * segments).u16(0).u16(2 * segments).u16(2 * power).u16(log).u16(2 * (segments - power));
+    format4.u16(4)
+        .u16(16 + 8 * segments)
+        .u16(0)
+        .u16(2 * segments)
+        .u16(2 * power)
+        .u16(log)
+        .u16(2 * (segments - power));
     for (const auto& m : mapped)
         format4.u16(m.first);
     format4.u16(0xFFFF).u16(0);
@@ -169,7 +207,8 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
         bytes arrays;
         for (const tiny_strike& strike : strikes) {
             const uint32_t image_at = uint32_t(ebdt.s.size());
-            ebdt.u8(4).u8(4).u8(1).u8(4).u8(6);  // 4 x 4, one pixel from the origin, 4 above the baseline, advance 6
+            ebdt.u8(4).u8(4).u8(1).u8(4).u8(
+                6);  // 4 x 4, one pixel from the origin, 4 above the baseline, advance 6
             const int row_bytes = (4 * strike.bit_depth + 7) / 8;
             for (int y = 0; y < 4; y++) {
                 std::vector<uint8_t> row(size_t(row_bytes), 0);
@@ -186,7 +225,12 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
                 eblc.u32(uint32_t(arrays_at + arrays.s.size())).u32(8 + 16).u32(1).u32(0);
                 eblc.u8(4).u8(0).u8(4).u8(1).u8(1).zeros(7);  // horizontal line metrics
                 eblc.u8(4).u8(0).u8(4).u8(1).u8(1).zeros(7);  // vertical
-                eblc.u16(1).u16(1).u8(unsigned(ppem)).u8(unsigned(ppem)).u8(unsigned(strike.bit_depth)).u8(1);
+                eblc.u16(1)
+                    .u16(1)
+                    .u8(unsigned(ppem))
+                    .u8(unsigned(ppem))
+                    .u8(unsigned(strike.bit_depth))
+                    .u8(1);
                 arrays.u16(1).u16(1).u32(8);
                 arrays.u16(1).u16(1).u32(image_at).u32(0).u32(image_end - image_at);
             }

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct tiny_glyph {
-    uint32_t character;              // mapped from this Unicode character
+    uint32_t character;                  // mapped from this Unicode character
     int16_t x_min, y_min, x_max, y_max;  // the outline: one rectangle, in font units
     uint16_t advance;
 };
@@ -28,4 +28,5 @@ std::string tiny_font(uint16_t units_per_em, const std::vector<tiny_glyph>& glyp
 // glyphs have no outline, only an advance in font units, each named
 // uniXXXX for its character; matrix is the FontMatrix, "0.001 0 0 0.001 0 0"
 // for the usual 1000 units to the em.
-std::string tiny_type1(const std::string& matrix, const std::vector<std::pair<uint32_t, int>>& advances);
+std::string tiny_type1(const std::string& matrix,
+                       const std::vector<std::pair<uint32_t, int>>& advances);

@@ -29,7 +29,8 @@ pid_t start_child(const char* program, const temp_dir& dir, const std::vector<st
                   const child_options& options = {});
 child_result wait_child(pid_t child, const temp_dir& dir, const child_options& options = {});
 
-inline child_result run_child(const char* program, const temp_dir& dir, const std::vector<std::string>& args,
+inline child_result run_child(const char* program, const temp_dir& dir,
+                              const std::vector<std::string>& args,
                               const child_options& options = {})
 {
     return wait_child(start_child(program, dir, args, options), dir, options);

@@ -6,10 +6,7 @@
 
 #include <csignal>
 
-bool exited_cleanly(int pid)
-{
-    return pid > 0 && wait_to_end(pid) == 0;
-}
+bool exited_cleanly(int pid) { return pid > 0 && wait_to_end(pid) == 0; }
 
 bool run_quietly(const std::vector<std::string>& args, const std::string& out)
 {
@@ -24,11 +21,13 @@ int spawn_with_pipes(const std::vector<std::string>& args, int* out, int* err, b
                             .err_pipe = err});
 }
 
-double reader_peak_mib(const std::string& reader, const std::string& file, const std::string& work_dir)
+double reader_peak_mib(const std::string& reader, const std::string& file,
+                       const std::string& work_dir)
 {
     const register_file regs(work_dir + "/registers");
-    const int child = launch(reader, {.args = {file},
-                                      .env = {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}}});
+    const int child =
+        launch(reader, {.args = {file},
+                        .env = {{"SDL_VIDEODRIVER", "dummy"}, {"READER_REGISTERS", regs.path}}});
     // the high-water mark of the process since its exec, once it waits idle
     int ended;
     const bool idle = wait_until_idle(child, regs.regs16, &ended);

@@ -14,7 +14,8 @@ bool run_quietly(const std::vector<std::string>& args, const std::string& out = 
 // whose read ends go to *out and *err, or to /dev/null where these are
 // null, as nobody when asked and root: the pid. A program that cannot be
 // started exits with 127.
-int spawn_with_pipes(const std::vector<std::string>& args, int* out, int* err, bool as_nobody = false);
+int spawn_with_pipes(const std::vector<std::string>& args, int* out, int* err,
+                     bool as_nobody = false);
 
 // True when the child pid exited with status 0; reaps it.
 bool exited_cleanly(int pid);
@@ -22,7 +23,8 @@ bool exited_cleanly(int pid);
 // The peak resident memory, in MiB, of the reader showing file, from its
 // start until it waits idle for input (clock slow, no more CPU time); -1
 // when it ended by itself or never came to rest within a minute.
-double reader_peak_mib(const std::string& reader, const std::string& file, const std::string& work_dir);
+double reader_peak_mib(const std::string& reader, const std::string& file,
+                       const std::string& work_dir);
 
 // Runs args[0] as run_quietly does, under GNU time: the peak resident
 // memory of its whole run in MiB, or -1 when it did not exit with 0.

@@ -21,9 +21,9 @@
 #include "display/view.h"
 #include "documents/browser.h"
 #include "documents/document.h"
+#include "harness/harness.h"
 #include "platform/platform.h"
 #include "state/reader_state.h"
-#include "harness/harness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,8 @@ namespace {
 uint64_t pixels_copied, pixels_filled;
 }
 
-extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
+extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst,
+                             SDL_Rect* dstrect)
 {
     using blit = int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
     static const blit real = reinterpret_cast<blit>(dlsym(RTLD_NEXT, "SDL_UpperBlit"));
@@ -143,7 +144,8 @@ void BM_break_lines_instructions(benchmark::State& state)
 {
     const text_file& t = texts[size_t(state.range(0))];
     const std::string out = work_dir + "/callgrind.out";
-    const std::string layout = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "reader-layout";
+    const std::string layout =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "reader-layout";
     double per_byte = -1;
     for (auto _ : state) {
         unlink(out.c_str());
@@ -226,7 +228,8 @@ void BM_reader_text(benchmark::State& state)
 void BM_iconv_translit(benchmark::State& state)
 {
     for (auto _ : state)
-        if (!run_quietly({"iconv", "-f", "UTF-8", "-t", "CP1252//TRANSLIT", book.path}, work_dir + "/iconv.txt")) {
+        if (!run_quietly({"iconv", "-f", "UTF-8", "-t", "CP1252//TRANSLIT", book.path},
+                         work_dir + "/iconv.txt")) {
             state.SkipWithError("iconv did not run to a clean end");
             break;
         }
@@ -397,24 +400,42 @@ int main(int argc, char** argv)
     for (int k = 0; k < int(texts.size()); k++) {
         benchmark::RegisterBenchmark("break_lines", BM_break_lines)->Arg(k)->Unit(ms);
         benchmark::RegisterBenchmark("read_bytes_once", BM_read_bytes_once)->Arg(k)->Unit(ms);
-        benchmark::RegisterBenchmark("fold_-s_-w53", BM_fold_s_w53)->Arg(k)->Unit(ms)->Iterations(3)
+        benchmark::RegisterBenchmark("fold_-s_-w53", BM_fold_s_w53)
+            ->Arg(k)
+            ->Unit(ms)
+            ->Iterations(3)
             ->UseRealTime();
         benchmark::RegisterBenchmark("break_lines_callgrind", BM_break_lines_instructions)
-            ->Arg(k)->Unit(ms)->Iterations(1);
+            ->Arg(k)
+            ->Unit(ms)
+            ->Iterations(1);
         benchmark::RegisterBenchmark("break_lines_arm_qemu", BM_break_lines_arm_instructions)
-            ->Arg(k)->Unit(ms)->Iterations(1)->UseRealTime();
+            ->Arg(k)
+            ->Unit(ms)
+            ->Iterations(1)
+            ->UseRealTime();
     }
     benchmark::RegisterBenchmark("open_document", BM_open_document)->Unit(ms);
-    benchmark::RegisterBenchmark("peak_memory", BM_peak_memory)->Unit(ms)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("peak_memory", BM_peak_memory)
+        ->Unit(ms)
+        ->Iterations(1)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("draw_full", BM_draw_full)->Unit(us);
     benchmark::RegisterBenchmark("draw_line_scroll", BM_draw_line_scroll)->Unit(us);
     benchmark::RegisterBenchmark("draw_page_scroll", BM_draw_page_scroll)->Unit(us);
     benchmark::RegisterBenchmark("draw_nothing", BM_draw_nothing)->Unit(us);
     benchmark::RegisterBenchmark("list_directory", BM_list_directory)->Unit(ms);
-    benchmark::RegisterBenchmark("reader-text", BM_reader_text)->Unit(ms)->Iterations(5)->UseRealTime();
-    benchmark::RegisterBenchmark("iconv_CP1252//TRANSLIT", BM_iconv_translit)->Unit(ms)->Iterations(5)
+    benchmark::RegisterBenchmark("reader-text", BM_reader_text)
+        ->Unit(ms)
+        ->Iterations(5)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("reader-text_peak_memory", BM_reader_text_memory)->Unit(ms)->Iterations(1)
+    benchmark::RegisterBenchmark("iconv_CP1252//TRANSLIT", BM_iconv_translit)
+        ->Unit(ms)
+        ->Iterations(5)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("reader-text_peak_memory", BM_reader_text_memory)
+        ->Unit(ms)
+        ->Iterations(1)
         ->UseRealTime();
     error_counting_reporter report;
     benchmark::RunSpecifiedBenchmarks(&report);

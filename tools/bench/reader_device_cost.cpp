@@ -113,7 +113,8 @@ std::map<std::string, double> pc_ms(const std::string& steps, const std::string&
 {
     std::map<std::string, std::vector<double>> runs;
     for (int run = 0; run < 5; run++) {
-        const std::string out = output_of({steps, program_dir, work_dir}, "reader-steps on this machine");
+        const std::string out =
+            output_of({steps, program_dir, work_dir}, "reader-steps on this machine");
         std::map<std::string, std::pair<double, int>> sums;
         for (const auto& [name, ns] : steps_printed(out))
             sums[name].first += ns, sums[name].second++;
@@ -130,7 +131,8 @@ std::map<std::string, double> pc_ms(const std::string& steps, const std::string&
 
 // The instructions of each step under qemu-arm: from each call of
 // step_mark to the next.
-std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& prefix, const std::string& steps,
+std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& prefix,
+                                                         const std::string& steps,
                                                          const std::string& program_dir,
                                                          const std::string& work_dir)
 {
@@ -145,14 +147,17 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     // root's run is nobody's; anyone else is unprivileged already. Nobody
     // may not enter the folder the build sits in (root's home, say): the
     // program and its font run from copies in the work folder.
-    const std::string arm_steps = work_dir + "/reader-steps", arm_program_dir = work_dir + "/program";
+    const std::string arm_steps = work_dir + "/reader-steps",
+                      arm_program_dir = work_dir + "/program";
     mkdir(arm_program_dir.c_str(), 0755);
     std::error_code copy_failed;
     std::filesystem::copy_file(steps, arm_steps, copy_failed);
     if (!copy_failed)
-        std::filesystem::copy_file(program_dir + "/font.bmp", arm_program_dir + "/font.bmp", copy_failed);
+        std::filesystem::copy_file(program_dir + "/font.bmp", arm_program_dir + "/font.bmp",
+                                   copy_failed);
     if (copy_failed)
-        fail("cannot copy the ARM steps and their font to %s: %s", work_dir.c_str(), copy_failed.message().c_str());
+        fail("cannot copy the ARM steps and their font to %s: %s", work_dir.c_str(),
+             copy_failed.message().c_str());
     chmod(arm_steps.c_str(), 0755);
     std::vector<std::string> args = {"qemu-arm", "-L", prefix};
     for (const std::string& option : arm_block_log_options())
@@ -160,14 +165,17 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     args.insert(args.end(), {arm_steps, arm_program_dir, work_dir});
     std::vector<uint64_t> between;  // instructions from each mark to the next
     bool whole = false;
-    const std::string out = output_of(args, "reader-steps under qemu-arm", [&](FILE* log) {
-        whole = read_block_runs(log, [&](uint32_t address, uint32_t instructions) {
-            if (address == mark)
-                between.push_back(0);
-            if (!between.empty())
-                between.back() += instructions;
-        });
-    }, true);
+    const std::string out = output_of(
+        args, "reader-steps under qemu-arm",
+        [&](FILE* log) {
+            whole = read_block_runs(log, [&](uint32_t address, uint32_t instructions) {
+                if (address == mark)
+                    between.push_back(0);
+                if (!between.empty())
+                    between.back() += instructions;
+            });
+        },
+        true);
     if (!whole)
         fail("qemu ran a block it never listed");
     const auto printed = steps_printed(out);
@@ -188,7 +196,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: reader-device-cost PREFIX ARM_STEPS PC_STEPS PROGRAM_DIR\n");
         return 1;
     }
-    const std::string prefix = argv[1], arm_steps = argv[2], pc_steps = argv[3], program_dir = argv[4];
+    const std::string prefix = argv[1], arm_steps = argv[2], pc_steps = argv[3],
+                      program_dir = argv[4];
     const std::string work_dir = make_work_dir();
     const auto pc = pc_ms(pc_steps, program_dir, work_dir);
     const auto counts = arm_counts(prefix, arm_steps, program_dir, work_dir);
@@ -207,11 +216,12 @@ int main(int argc, char** argv)
         double ms;
     };
     const goal goals[] = {{"open 1 MB", 150}, {"one-line scroll", 8}, {"page scroll", 30}};
-    printf("ARM instructions counted under qemu-arm, the mean and the most of one step; ms on the\n"
-           "ARM920T for the most, at %.1f cycles per instruction, at 200 MHz to open a document and\n"
-           "50 MHz for the rest. PC: the same step on this machine, in a fresh process each time,\n"
-           "the median of 5 runs.\n\n",
-           CYCLES_PER_INSTRUCTION);
+    printf(
+        "ARM instructions counted under qemu-arm, the mean and the most of one step; ms on the\n"
+        "ARM920T for the most, at %.1f cycles per instruction, at 200 MHz to open a document and\n"
+        "50 MHz for the rest. PC: the same step on this machine, in a fresh process each time,\n"
+        "the median of 5 runs.\n\n",
+        CYCLES_PER_INSTRUCTION);
     printf("%-32s %12s %12s %10s %4s %9s  %s\n", "step", "instructions", "most", "device ms", "MHz",
            "PC ms", "goal");
     for (const std::string& name : order) {
@@ -225,7 +235,8 @@ int main(int argc, char** argv)
         std::string verdict;
         for (const goal& g : goals)
             if (name == g.step)
-                verdict = "< " + std::to_string(int(g.ms)) + " ms: " + (ms < g.ms ? "met" : "MISSED");
+                verdict =
+                    "< " + std::to_string(int(g.ms)) + " ms: " + (ms < g.ms ? "met" : "MISSED");
         const auto timed = pc.find(name);
         if (timed == pc.end())
             fail("no time on this machine for %s", name.c_str());

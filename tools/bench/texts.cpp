@@ -95,7 +95,8 @@ std::string raw_book(const std::string& prose)
         while (end < prose.size() && prose[end] != ' ' && prose[end] != '\n')
             end++;
         std::string word;
-        for (size_t j = k; j < end; j++) {  // typographer's quotes; an accent on every ninth word's e
+        for (size_t j = k; j < end;
+             j++) {  // typographer's quotes; an accent on every ninth word's e
             const char c = prose[j];
             if (c == '"')
                 word += (open_quote = !open_quote) ? "\xE2\x80\x9D" : "\xE2\x80\x9C";

@@ -33,7 +33,8 @@ int check_target(const std::string& target)
     if (S_ISDIR(st.st_mode))
         fail("cannot write %s: it is a directory", target.c_str());
     if (!S_ISREG(st.st_mode))
-        fail("cannot write %s: it is not a regular file (a device, a FIFO or a socket)", target.c_str());
+        fail("cannot write %s: it is not a regular file (a device, a FIFO or a socket)",
+             target.c_str());
     return int(st.st_mode & 07777);
 }
 
@@ -44,7 +45,8 @@ std::string temporary_pattern(const std::string& target)
     const size_t slash = target.rfind('/');
     const size_t base = slash == std::string::npos ? 0 : slash + 1;
     constexpr size_t SUFFIX = 7;  // ".XXXXXX"
-    return target.substr(0, base + std::min(target.size() - base, size_t(NAME_MAX) - SUFFIX)) + ".XXXXXX";
+    return target.substr(0, base + std::min(target.size() - base, size_t(NAME_MAX) - SUFFIX)) +
+           ".XXXXXX";
 }
 
 // A free name beside path, for a second link to it.
@@ -91,7 +93,10 @@ output open_output(const std::string& target)
     return out;
 }
 
-const char* output_name(const output& out) { return out.target.empty() ? "the standard output" : out.target.c_str(); }
+const char* output_name(const output& out)
+{
+    return out.target.empty() ? "the standard output" : out.target.c_str();
+}
 
 void put(output& out, std::string_view bytes)
 {
@@ -130,8 +135,8 @@ void commit_outputs(std::vector<output>& outs)
             struct stat st;
             if (outs.size() > 1 && lstat(out.target.c_str(), &st) == 0) {
                 p.old = free_name_beside(out.target);
-                if (p.old.empty() ||
-                    (link(out.target.c_str(), p.old.c_str()) != 0 && rename(out.target.c_str(), p.old.c_str()) != 0)) {
+                if (p.old.empty() || (link(out.target.c_str(), p.old.c_str()) != 0 &&
+                                      rename(out.target.c_str(), p.old.c_str()) != 0)) {
                     error = out.target + ": " + strerror(errno);
                     break;
                 }
@@ -157,5 +162,6 @@ void commit_outputs(std::vector<output>& outs)
                     unlink(p.old.c_str());
     }
     if (!error.empty())
-        fail("cannot write %s%s", error.c_str(), done.empty() ? "" : "; the outputs written before it are as they were");
+        fail("cannot write %s%s", error.c_str(),
+             done.empty() ? "" : "; the outputs written before it are as they were");
 }

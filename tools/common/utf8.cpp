@@ -35,9 +35,9 @@ constexpr uint64_t utf8_row(int b)
         else if (b >= 0x80 && b <= 0xBF && from <= 3)
             next = from - 1;
         else if (b >= 0x80 && b <= 0xBF)
-            next = (from == 4 && b >= 0xA0) || (from == 5 && b < 0xA0) ? 1
+            next = (from == 4 && b >= 0xA0) || (from == 5 && b < 0xA0)   ? 1
                    : (from == 6 && b >= 0x90) || (from == 7 && b < 0x90) ? 2
-                                                                           : 8;
+                                                                         : 8;
         row |= to(from, next);
     }
     return row;

@@ -42,7 +42,8 @@ inline unsigned last_marked(marks16 m)
 {
     uint64_t half[2];
     memcpy(half, &m, 16);
-    return half[1] ? 15 - unsigned(__builtin_clzll(half[1])) / 8 : 7 - unsigned(__builtin_clzll(half[0])) / 8;
+    return half[1] ? 15 - unsigned(__builtin_clzll(half[1])) / 8
+                   : 7 - unsigned(__builtin_clzll(half[0])) / 8;
 }
 
 // How many bytes m marks.

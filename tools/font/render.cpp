@@ -21,8 +21,8 @@ constexpr int MISSING_WIDTH = 1;        // for bytes with nothing to show
 bool same(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 struct glyph {
-    int width = MISSING_WIDTH;  // the cell, in pixels
-    int ink_x = 0;              // where the bitmap starts in the cell; below 0 is cut
+    int width = MISSING_WIDTH;      // the cell, in pixels
+    int ink_x = 0;                  // where the bitmap starts in the cell; below 0 is cut
     std::vector<uint8_t> coverage;  // bitmap rows x columns, 0 to 255
     int columns = 0, rows = 0, top = 0;
 };
@@ -45,8 +45,9 @@ loaded load(FT_Face face, FT_ULong code, const strip_style& s)
     if (!index || FT_Load_Glyph(face, index, load_flags(s.mono)))
         return loaded::none;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
-    return int(bitmap.rows) > largest_image(s) || int(bitmap.width) > largest_image(s) ? loaded::too_large
-                                                                                          : loaded::ok;
+    return int(bitmap.rows) > largest_image(s) || int(bitmap.width) > largest_image(s)
+               ? loaded::too_large
+               : loaded::ok;
 }
 
 // Renders the glyph of character code at the current size; none when the
@@ -67,7 +68,8 @@ loaded render(FT_Face face, FT_ULong code, const strip_style& s, FT_Library libr
         FT_Bitmap_Done(library, &bitmap);
         return loaded::none;
     }
-    const int levels = slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : std::max(int(bitmap.num_grays), 2);
+    const int levels =
+        slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : std::max(int(bitmap.num_grays), 2);
     g->columns = int(bitmap.width);
     g->rows = int(bitmap.rows);
     g->top = slot->bitmap_top;
@@ -84,7 +86,8 @@ loaded render(FT_Face face, FT_ULong code, const strip_style& s, FT_Library libr
     for (int y = 0; y < g->rows; y++) {
         const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
         for (int x = 0; x < g->columns; x++)
-            g->coverage[size_t(y * g->columns + x)] = uint8_t(std::min(int(row[x]), levels - 1) * 255 / (levels - 1));
+            g->coverage[size_t(y * g->columns + x)] =
+                uint8_t(std::min(int(row[x]), levels - 1) * 255 / (levels - 1));
     }
     FT_Bitmap_Done(library, &bitmap);
     return loaded::ok;
@@ -92,7 +95,8 @@ loaded render(FT_Face face, FT_ULong code, const strip_style& s, FT_Library libr
 
 // Whether every glyph of the table fits rows 1 to height - 1 at this size;
 // ascent gets the largest height above the baseline.
-bool fits(FT_Face face, const std::vector<FT_ULong>& map, const strip_style& s, int size, int* ascent)
+bool fits(FT_Face face, const std::vector<FT_ULong>& map, const strip_style& s, int size,
+          int* ascent)
 {
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)))
         return false;
@@ -221,7 +225,8 @@ font_strip render_strip(FT_Library library, FT_Face face, const std::vector<FT_U
     for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++) {
         glyph& g = glyphs[size_t(byte - FIRST_BYTE)];
         characters_in_table += map[size_t(byte)] != 0;
-        const loaded l = map[size_t(byte)] ? render(face, map[size_t(byte)], s, library, &g) : loaded::none;
+        const loaded l =
+            map[size_t(byte)] ? render(face, map[size_t(byte)], s, library, &g) : loaded::none;
         missing += map[size_t(byte)] && l == loaded::none;
         too_large += l == loaded::too_large;
         if (l != loaded::ok)

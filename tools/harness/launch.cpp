@@ -55,7 +55,8 @@ void prepare_child(const launch_options& o, const int out_ends[2], const int err
         else
             setenv(name.c_str(), value.c_str(), 1);
     }
-    if (!open_as(o.in, 0, O_RDONLY) || (!o.out_pipe && !open_as(o.out, 1, O_WRONLY | O_CREAT | O_TRUNC)) ||
+    if (!open_as(o.in, 0, O_RDONLY) ||
+        (!o.out_pipe && !open_as(o.out, 1, O_WRONLY | O_CREAT | O_TRUNC)) ||
         (!o.err_pipe && !open_as(o.err, 2, O_WRONLY | O_CREAT | O_TRUNC)))
         _exit(93);
     if ((o.out_pipe && dup2(out_ends[1], 1) != 1) || (o.err_pipe && dup2(err_ends[1], 2) != 2))

@@ -14,8 +14,8 @@
 #include <vector>
 
 struct launch_options {
-    std::string start_dir = {};                                 // the working folder; empty: this one's
-    std::vector<std::string> args = {};                         // argv[1] on
+    std::string start_dir = {};          // the working folder; empty: this one's
+    std::vector<std::string> args = {};  // argv[1] on
     std::vector<std::pair<std::string, std::string>> env = {};  // set, or unset when empty
     bool as_nobody = false;  // drop root (only when root): root reads every folder and /dev/mem
     std::string argv0 = {};  // argv[0] when not the program's name

@@ -11,7 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-register_file::register_file(const std::string& p) : register_file((write_file(p, std::string(REGISTER_BLOCK_SIZE, '\0')), p), 0)
+register_file::register_file(const std::string& p)
+    : register_file((write_file(p, std::string(REGISTER_BLOCK_SIZE, '\0')), p), 0)
 {
 }
 
@@ -19,7 +20,8 @@ register_file::register_file(const std::string& p, off_t offset) : path(p)
 {
     const int fd = open(path.c_str(), O_RDWR);
     void* block = fd == -1 ? MAP_FAILED
-                           : mmap(nullptr, REGISTER_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, offset);
+                           : mmap(nullptr, REGISTER_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED,
+                                  fd, offset);
     if (fd != -1)
         close(fd);
     if (block == MAP_FAILED)
@@ -28,10 +30,7 @@ register_file::register_file(const std::string& p, off_t offset) : path(p)
     regs32 = static_cast<volatile uint32_t*>(block);
 }
 
-register_file::~register_file()
-{
-    munmap(const_cast<uint16_t*>(regs16), REGISTER_BLOCK_SIZE);
-}
+register_file::~register_file() { munmap(const_cast<uint16_t*>(regs16), REGISTER_BLOCK_SIZE); }
 
 bool wait_until_idle(pid_t child, const volatile uint16_t* regs16, int* ended,
                      const std::function<void()>& look, std::chrono::milliseconds patience)

@@ -34,7 +34,8 @@ std::string words_of(std::string_view line)
     std::string words;
     bool apart = true;
     for (char c : line.substr(0, MARKER_LINE)) {
-        if (ascii_alnum(c) || uint8_t(c) >= 0x80 || (c == '\'' && !apart)) {  // Gutenberg's: one word
+        if (ascii_alnum(c) || uint8_t(c) >= 0x80 ||
+            (c == '\'' && !apart)) {  // Gutenberg's: one word
             if (apart)
                 words += ' ';
             words += ascii_upper(c);
@@ -46,15 +47,20 @@ std::string words_of(std::string_view line)
     return words;
 }
 
-bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+bool blank(std::string_view line)
+{
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 // Where among a line's words one of the phrases begins, and where the word
 // after it does; npos for none.
-std::pair<size_t, size_t> find_phrase(const std::string& words, std::initializer_list<const char*> phrases)
+std::pair<size_t, size_t> find_phrase(const std::string& words,
+                                      std::initializer_list<const char*> phrases)
 {
     std::pair<size_t, size_t> first = {std::string::npos, std::string::npos};
     for (const char* phrase : phrases)
-        for (size_t at = words.find(phrase); at != std::string::npos; at = words.find(phrase, at + 1)) {
+        for (size_t at = words.find(phrase); at != std::string::npos;
+             at = words.find(phrase, at + 1)) {
             const size_t after = at + strlen(phrase);
             if (after == words.size() || words[after] == ' ' || words[after] == '\'') {
                 first = std::min(first, {at, after});
@@ -65,15 +71,17 @@ std::pair<size_t, size_t> find_phrase(const std::string& words, std::initializer
 }
 
 const std::initializer_list<const char*> START = {
-    " START OF THE PROJECT GUTENBERG", " START OF THIS PROJECT GUTENBERG", " START OF PROJECT GUTENBERG",
-    " START OF THE COPYRIGHTED PROJECT GUTENBERG", " END THE SMALL PRINT"};
+    " START OF THE PROJECT GUTENBERG", " START OF THIS PROJECT GUTENBERG",
+    " START OF PROJECT GUTENBERG", " START OF THE COPYRIGHTED PROJECT GUTENBERG",
+    " END THE SMALL PRINT"};
 const std::initializer_list<const char*> END = {
-    " END OF THE PROJECT GUTENBERG",     " END OF THIS PROJECT GUTENBERG",     " END OF PROJECT GUTENBERG",
-    " END OF THE COPYRIGHTED PROJECT GUTENBERG", " THE END OF THE PROJECT GUTENBERG",
-    " THE END OF THIS PROJECT GUTENBERG", " THE END OF PROJECT GUTENBERG"};
+    " END OF THE PROJECT GUTENBERG",     " END OF THIS PROJECT GUTENBERG",
+    " END OF PROJECT GUTENBERG",         " END OF THE COPYRIGHTED PROJECT GUTENBERG",
+    " THE END OF THE PROJECT GUTENBERG", " THE END OF THIS PROJECT GUTENBERG",
+    " THE END OF PROJECT GUTENBERG"};
 // What follows "Project Gutenberg" in a marker without asterisks.
-const std::initializer_list<const char*> FRAME_WORDS = {" EBOOK", " E", " ETEXT", " ETEXTS", " EDITION",
-                                                         " TEXT",  " WORK", " RELEASE", " FILE", "'S"};
+const std::initializer_list<const char*> FRAME_WORDS = {
+    " EBOOK", " E", " ETEXT", " ETEXTS", " EDITION", " TEXT", " WORK", " RELEASE", " FILE", "'S"};
 
 // Whether the line at k (whose end is at *next) is a marker of the
 // phrases: set with asterisks, with the phrases anywhere in it; or a block
@@ -128,16 +136,18 @@ size_t frame_word(std::string_view text, size_t from, size_t to)
     const char* p = text.data();
     size_t k = from;
     for (; k + 19 <= to; k += 16) {
-        const bytes16 a = bytes_at(p + k) | 0x20, b = bytes_at(p + k + 1) | 0x20, c = bytes_at(p + k + 2) | 0x20,
-                      d = bytes_at(p + k + 3) | 0x20;
+        const bytes16 a = bytes_at(p + k) | 0x20, b = bytes_at(p + k + 1) | 0x20,
+                      c = bytes_at(p + k + 2) | 0x20, d = bytes_at(p + k + 3) | 0x20;
         const marks16 found = ((a == 't') & (b == 'e') & (c == 'n') & (d == 'b')) |
                               ((a == 'l') & (b == ' ') & (c == 'p') & (d == 'r'));
         if (any_marked(found))
             return k + first_marked(found);
     }
     for (; k + 4 <= to; k++) {
-        const char a = char(p[k] | 0x20), b = char(p[k + 1] | 0x20), c = char(p[k + 2] | 0x20), d = char(p[k + 3] | 0x20);
-        if ((a == 't' && b == 'e' && c == 'n' && d == 'b') || (a == 'l' && b == ' ' && c == 'p' && d == 'r'))
+        const char a = char(p[k] | 0x20), b = char(p[k + 1] | 0x20), c = char(p[k + 2] | 0x20),
+                   d = char(p[k + 3] | 0x20);
+        if ((a == 't' && b == 'e' && c == 'n' && d == 'b') ||
+            (a == 'l' && b == ' ' && c == 'p' && d == 'r'))
             return k;
     }
     return to;
@@ -158,7 +168,8 @@ std::pair<size_t, size_t> find_marker(std::string_view text, size_t from, size_t
         bool after_blank = true;  // whether the line before is blank
         if (start >= 2) {
             const size_t before = text.rfind('\n', start - 2);
-            after_blank = blank(line_at(text, before == std::string_view::npos ? 0 : before + 1).bytes);
+            after_blank =
+                blank(line_at(text, before == std::string_view::npos ? 0 : before + 1).bytes);
         }
         size_t next;
         if (start >= from && marker_at(text, start, &next, after_blank, phrases))
@@ -206,7 +217,8 @@ size_t field_at(std::string_view header, std::string_view name)
 {
     if (header.substr(0, name.size()) == name)
         return 0;
-    for (size_t at = header.find(name); at != std::string_view::npos; at = header.find(name, at + 1))
+    for (size_t at = header.find(name); at != std::string_view::npos;
+         at = header.find(name, at + 1))
         if (header[at - 1] == '\n')
             return at;
     return std::string_view::npos;

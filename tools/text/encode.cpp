@@ -38,7 +38,8 @@ constexpr int DEPTH = 3;  // forms of forms: Cyrillic ж to ž to z
 bool is_mark(UChar32 c)
 {
     const int8_t type = u_charType(c);
-    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK ||
+           type == U_COMBINING_SPACING_MARK;
 }
 
 const icu::Normalizer2& normalizer(const icu::Normalizer2* (*instance)(UErrorCode&))
@@ -65,17 +66,30 @@ icu::Transliterator* transliterator(icu::Transliterator*& made, const char* id)
 const char* ascii_punctuation(UChar32 c)
 {
     switch (c) {
-    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return "'";
-    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return "\"";
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2212: return "-";
-    case 0x2014: case 0x2015: return "--";
-    case 0x2026: return "...";
-    case 0x2039: return "<";
-    case 0x203A: return ">";
-    case 0x00AB: return "<<";
-    case 0x00BB: return ">>";
-    case 0x2022: return "*";
-    case 0x20AC: return "EUR";
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0x2032: return "'";
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0x201F:
+        case 0x2033: return "\"";
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2212: return "-";
+        case 0x2014:
+        case 0x2015: return "--";
+        case 0x2026: return "...";
+        case 0x2039: return "<";
+        case 0x203A: return ">";
+        case 0x00AB: return "<<";
+        case 0x00BB: return ">>";
+        case 0x2022: return "*";
+        case 0x20AC: return "EUR";
     }
     return nullptr;
 }
@@ -107,7 +121,8 @@ bool strip_accents(encoder& e, UChar32 c, std::string* bytes)
     icu::UnicodeString letter;
     UErrorCode error = U_ZERO_ERROR;
     nfd().normalize(icu::UnicodeString(c), letter, error);
-    while (U_SUCCESS(error) && letter.countChar32() > 1 && is_mark(letter.char32At(letter.length() - 1))) {
+    while (U_SUCCESS(error) && letter.countChar32() > 1 &&
+           is_mark(letter.char32At(letter.length() - 1))) {
         letter.truncate(letter.moveIndex32(letter.length(), -1));
         const icu::UnicodeString composed = nfc().normalize(letter, error);
         const UChar32 base = composed.char32At(0);
@@ -146,7 +161,8 @@ character_form form_of(encoder& e, UChar32 c, int depth)
     std::string bytes;
     if (script == USCRIPT_LATIN && strip_accents(e, c, &bytes))
         return {bytes, false};
-    if (script == USCRIPT_LATIN && u_isalpha(c) && transliterated(transliterator(e.latin_ascii, "Latin-ASCII"), c, &s))
+    if (script == USCRIPT_LATIN && u_isalpha(c) &&
+        transliterated(transliterator(e.latin_ascii, "Latin-ASCII"), c, &s))
         return table_form(e, s, depth);
     // 3. ligatures and compatibility forms (not mere accents: ό is Greek,
     // for step 4, not o with an accent)
@@ -171,7 +187,8 @@ character_form form_of(encoder& e, UChar32 c, int depth)
 void count_unknown(encoder& e, UChar32 c)
 {
     e.unknown++;
-    if (std::find(e.first_unknown.begin(), e.first_unknown.end(), char32_t(c)) != e.first_unknown.end())
+    if (std::find(e.first_unknown.begin(), e.first_unknown.end(), char32_t(c)) !=
+        e.first_unknown.end())
         return;
     if (e.first_unknown.size() < FIRST_UNKNOWN)
         e.first_unknown.push_back(char32_t(c));
@@ -247,12 +264,12 @@ void put_accent(encoder& e, const uint8_t* p, int32_t at, int32_t end, UChar32 m
 const char* romanisation(UScriptCode script)
 {
     switch (script) {
-    case USCRIPT_CYRILLIC: return "Russian-Latin/BGN";
-    case USCRIPT_GREEK: return "Greek-Latin/UNGEGN";
-    case USCRIPT_ARMENIAN: return "Armenian-Latin/BGN";
-    case USCRIPT_GEORGIAN: return "Georgian-Latin/BGN";
-    case USCRIPT_ETHIOPIC: return "Amharic-Latin/BGN";
-    default: return "Any-Latin";
+        case USCRIPT_CYRILLIC: return "Russian-Latin/BGN";
+        case USCRIPT_GREEK: return "Greek-Latin/UNGEGN";
+        case USCRIPT_ARMENIAN: return "Armenian-Latin/BGN";
+        case USCRIPT_GEORGIAN: return "Georgian-Latin/BGN";
+        case USCRIPT_ETHIOPIC: return "Amharic-Latin/BGN";
+        default: return "Any-Latin";
     }
 }
 
@@ -271,16 +288,34 @@ const char* modern_cyrillic(icu::UnicodeString& word)
                                : c >= 0x460              ? char16_t(c | 1)
                                                          : c;
         switch (lower) {
-        case 0x463: word.setCharAt(k, capital ? u'Е' : u'е'); old = true; break;  // ѣ
-        case 0x473: word.setCharAt(k, capital ? u'Ф' : u'ф'); old = true; break;  // ѳ
-        case 0x475: word.setCharAt(k, capital ? u'И' : u'и'); old = true; break;  // ѵ
-        case 0x456: i = true; break;                                                // і
-        case 0x454: case 0x457: case 0x491: ukrainian = true; break;               // є ї ґ
-        case 0x45E: id = "Belarusian-Latin/BGN"; break;                            // ў
-        case 0x452: case 0x45B: case 0x45F: case 0x459: case 0x45A: case 0x458:    // ђ ћ џ љ њ ј
-            id = "Serbian-Latin/BGN";
-            break;
-        case 0x453: case 0x45C: case 0x455: id = "Macedonian-Latin/BGN"; break;    // ѓ ќ ѕ
+            case 0x463:
+                word.setCharAt(k, capital ? u'Е' : u'е');
+                old = true;
+                break;  // ѣ
+            case 0x473:
+                word.setCharAt(k, capital ? u'Ф' : u'ф');
+                old = true;
+                break;  // ѳ
+            case 0x475:
+                word.setCharAt(k, capital ? u'И' : u'и');
+                old = true;
+                break;                    // ѵ
+            case 0x456: i = true; break;  // і
+            case 0x454:
+            case 0x457:
+            case 0x491: ukrainian = true; break;             // є ї ґ
+            case 0x45E: id = "Belarusian-Latin/BGN"; break;  // ў
+            case 0x452:
+            case 0x45B:
+            case 0x45F:
+            case 0x459:
+            case 0x45A:
+            case 0x458:  // ђ ћ џ љ њ ј
+                id = "Serbian-Latin/BGN";
+                break;
+            case 0x453:
+            case 0x45C:
+            case 0x455: id = "Macedonian-Latin/BGN"; break;  // ѓ ќ ѕ
         }
     }
     if (word.length() > 1 && (word.endsWith(u"ъ") || word.endsWith(u"Ъ"))) {
@@ -337,8 +372,9 @@ const word_form& cached_word(encoder& e, std::string_view word, UScriptCode scri
     for (int32_t k = 0; k < s.length(); k = s.moveIndex32(k, 1)) {
         const UChar32 c = s.char32At(k);
         if (c == 0x00B7)
-            continue;  // BGN's dot between letters that could be read as one (t·s): a reader reads on
-        cased.append(letters > 1 && capitals == letters ? u_toupper(c)
+            continue;  // BGN's dot between letters that could be read as one (t·s): a reader reads
+                       // on
+        cased.append(letters > 1 && capitals == letters       ? u_toupper(c)
                      : letters == 1 && capitals == 1 && k > 0 ? u_tolower(c)
                                                               : c);
     }
@@ -423,7 +459,6 @@ void encode(encoder& e, std::string_view s, size_t from, size_t to, std::string&
     }
 }
 
-
 void start_encoder(encoder& e, char_table table)
 {
     // the few letters of another script that a table has (α, Σ, π in
@@ -432,7 +467,8 @@ void start_encoder(encoder& e, char_table table)
     for (int byte = 0x80; byte < 0x100; byte++)
         if (const char32_t c = table_character(table, byte); c && c < 0x10000) {
             UErrorCode error = U_ZERO_ERROR;
-            (romanised(uscript_getScript(UChar32(c), &error)) ? e.letter_for : e.byte_for)[c] = uint8_t(byte);
+            (romanised(uscript_getScript(UChar32(c), &error)) ? e.letter_for : e.byte_for)[c] =
+                uint8_t(byte);
         }
     // a soft hyphen is a place where a word may break, which the reader
     // never breaks at: it goes, although Windows-1252 and Latin-1 have it
@@ -448,4 +484,3 @@ void stop_encoder(encoder& e)
         delete t;
     e.romanisations.clear();
 }
-

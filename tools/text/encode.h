@@ -30,16 +30,18 @@ struct word_form {
 };
 
 struct encoder {
-    uint8_t byte_for[0x10000] = {};  // the table's byte for a character below U+10000 beyond ASCII; 0: none
-    uint8_t letter_for[0x10000] = {};  // the table's letters of another script (IBM437's Greek), kept apart
+    uint8_t byte_for[0x10000] =
+        {};  // the table's byte for a character below U+10000 beyond ASCII; 0: none
+    uint8_t letter_for[0x10000] =
+        {};  // the table's letters of another script (IBM437's Greek), kept apart
     std::unordered_map<char32_t, character_form> forms;  // worked out once for each character met
     std::unordered_map<std::string, word_form> words;    // and once for each word of another script
-    icu::Transliterator* any_latin = nullptr;            // made when first needed: making one takes a while
+    icu::Transliterator* any_latin = nullptr;  // made when first needed: making one takes a while
     icu::Transliterator* latin_ascii = nullptr;
     std::unordered_map<const char*, icu::Transliterator*> romanisations;  // by ICU's name
-    uint64_t unknown = 0;                              // characters written as "?"
-    std::vector<char32_t> first_unknown;               // the first few of them, each once
-    bool more_unknown = false;                         // and others besides
+    uint64_t unknown = 0;                 // characters written as "?"
+    std::vector<char32_t> first_unknown;  // the first few of them, each once
+    bool more_unknown = false;            // and others besides
 };
 
 void start_encoder(encoder& e, char_table table);

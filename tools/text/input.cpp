@@ -12,8 +12,8 @@
 
 #include "common/ascii.h"
 #include "common/fail.h"
-#include "text/markup.h"
 #include "common/utf8.h"
+#include "text/markup.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
@@ -28,10 +28,13 @@
 
 namespace {
 
-constexpr size_t SNIFF = 8192;  // how far the NUL bytes of a binary file are looked for
+constexpr size_t SNIFF = 8192;              // how far the NUL bytes of a binary file are looked for
 constexpr size_t MOST = size_t(256) << 20;  // the most read of an input
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 // UTF-16 without a byte-order mark shows as NULs in every other byte of
 // its Latin text; any other NUL in the first 8 KB means a binary file.
@@ -83,7 +86,8 @@ bool html_name(const std::string& name)
 bool binary_head(std::string_view head, const std::string& name)
 {
     if (starts_with(head, "PK\x03\x04") || html_name(name) || looks_like_html(head) ||
-        starts_with(head, "\xEF\xBB\xBF") || starts_with(head, "\xFF\xFE") || starts_with(head, "\xFE\xFF"))
+        starts_with(head, "\xEF\xBB\xBF") || starts_with(head, "\xFF\xFE") ||
+        starts_with(head, "\xFE\xFF"))
         return false;
     const char* from = utf16_by_nuls(head);
     return from && !*from;
@@ -97,8 +101,8 @@ const char* single_byte_encoding(std::string_view b)
 {
     constexpr size_t SAMPLE = 256 * 1024, EVIDENCE = 64;
     constexpr const char* LATIN = "windows-1252";
-    static const char* const OTHER_SCRIPTS[] = {"windows-1251", "KOI8-R", "ISO-8859-5", "windows-1253",
-                                                "ISO-8859-7"};
+    static const char* const OTHER_SCRIPTS[] = {"windows-1251", "KOI8-R", "ISO-8859-5",
+                                                "windows-1253", "ISO-8859-7"};
     const std::string_view sample = b.substr(0, SAMPLE);
     size_t beyond_ascii = 0;
     for (char c : sample)
@@ -118,12 +122,15 @@ const char* single_byte_encoding(std::string_view b)
     return chosen;
 }
 
-[[noreturn]] void fail_binary(const std::string& name) { fail("%s is a binary file, not a text", name.c_str()); }
+[[noreturn]] void fail_binary(const std::string& name)
+{
+    fail("%s is a binary file, not a text", name.c_str());
+}
 
 [[noreturn]] void fail_too_large(const std::string& name)
 {
-    fail("%s: more than %zu MiB, which is more than is read of an input (the reader shows 128 MiB)", name.c_str(),
-         MOST >> 20);
+    fail("%s: more than %zu MiB, which is more than is read of an input (the reader shows 128 MiB)",
+         name.c_str(), MOST >> 20);
 }
 
 }  // namespace
@@ -145,8 +152,8 @@ std::string to_utf8(std::string_view in, const char* encoding, const std::string
     for (bool reset = true;; reset = false) {
         char* target = piece;
         error = U_ZERO_ERROR;
-        ucnv_convertEx(to, from, &target, piece + sizeof piece, &source, in.data() + in.size(), pivot,
-                       &pivot_source, &pivot_target, pivot + 1024, reset, true, &error);
+        ucnv_convertEx(to, from, &target, piece + sizeof piece, &source, in.data() + in.size(),
+                       pivot, &pivot_source, &pivot_target, pivot + 1024, reset, true, &error);
         out.append(piece, size_t(target - piece));
         if (error != U_BUFFER_OVERFLOW_ERROR)
             break;
@@ -237,7 +244,8 @@ void take_utf8(std::string_view b, bool lone_cr, text_input& text)
     }
 }
 
-void decode_input(std::string_view b, const std::string& name, const char* encoding, text_input& text)
+void decode_input(std::string_view b, const std::string& name, const char* encoding,
+                  text_input& text)
 {
     text.marked_up = true;
     if (is_epub(b)) {
@@ -257,10 +265,10 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
     if (utf8_mark)
         if (const utf8_scan u = scan_utf8(b.substr(3)); u.valid)
             return take_utf8(b.substr(3), u.lone_cr, text);
-    const char* from = utf8_mark                     ? "UTF-8"
+    const char* from = utf8_mark                    ? "UTF-8"
                        : starts_with(b, "\xFF\xFE") ? "UTF-16LE"
                        : starts_with(b, "\xFE\xFF") ? "UTF-16BE"
-                                                     : nullptr;
+                                                    : nullptr;
     const size_t skip = utf8_mark ? 3 : from ? 2 : 0;
     if (!from) {
         from = utf16_by_nuls(b);

@@ -29,7 +29,8 @@ struct text_input {
 // The text of an input named name: an EPUB's spine, an HTML document's
 // text, or plain text in the encoding its bytes show (encoding, -f, when
 // they show none).
-void decode_input(std::string_view bytes, const std::string& name, const char* encoding, text_input& text);
+void decode_input(std::string_view bytes, const std::string& name, const char* encoding,
+                  text_input& text);
 
 // in, which is in encoding, as UTF-8 by ICU: what it cannot convert is
 // U+FFFD. name is the input's, for a message.

@@ -84,7 +84,8 @@ bool full(const block_facts& b, size_t k, int slack)
     const line& l = b.lines[k - 1];
     const int w = b.width;
     // tested all at once: no branch to mispredict
-    return int(w != 0) & int(l.columns <= w + w / 8) & int(l.columns + 1 + b.lines[k].first_word > w - slack) &
+    return int(w != 0) & int(l.columns <= w + w / 8) &
+           int(l.columns + 1 + b.lines[k].first_word > w - slack) &
            int(l.columns - l.indent >= w / 2) &  // far to the right, as a letter's closing: set so
            int(!b.set(k - 1));
 }
@@ -97,7 +98,8 @@ bool capital_roman(char c) { return c == 'I' || c == 'V' || c == 'X' || c == 'L'
 int list_marker(const line& l)
 {
     const std::string_view t = l.text;
-    if (t.size() < 3 || (t[0] >= 'a' && t[0] <= 'z' && t.substr(1, 3).find(')') == std::string_view::npos) ||
+    if (t.size() < 3 ||
+        (t[0] >= 'a' && t[0] <= 'z' && t.substr(1, 3).find(')') == std::string_view::npos) ||
         (t[0] >= 'A' && t[0] <= 'Z' && t[1] >= 'a' && t[1] <= 'z'))
         return 0;  // a word, as most lines start
     if ((t[0] == '-' || t[0] == '*' || t[0] == '+') && space(t[1]))
@@ -110,8 +112,9 @@ int list_marker(const line& l)
         k++;
     const bool digits = k > from && std::all_of(t.begin() + long(from), t.begin() + long(k), digit);
     const bool one_letter = k == from + 1 && !digits;
-    const bool roman = k > from && std::all_of(t.begin() + long(from), t.begin() + long(k),
-                                               [](char c) { return c == 'i' || c == 'v' || c == 'x'; });
+    const bool roman =
+        k > from && std::all_of(t.begin() + long(from), t.begin() + long(k),
+                                [](char c) { return c == 'i' || c == 'v' || c == 'x'; });
     if (k == from || k + 1 >= t.size() || !space(t[k + 1]))
         return 0;
     if (from == 1 ? t[k] == ')' && (digits || one_letter || roman)
@@ -156,8 +159,9 @@ bool numbered(const line& l)
     }
     if (k == t.size())
         return true;
-    return t[k] == '.' || t[k] == ':' || t[k] == ')' || t.substr(k, 2) == "--" || t.substr(k, 4) == " \xE2\x80\x94" ||
-           t.substr(k, 3) == "\xE2\x80\x94" || t.substr(k, 3) == " --";
+    return t[k] == '.' || t[k] == ':' || t[k] == ')' || t.substr(k, 2) == "--" ||
+           t.substr(k, 4) == " \xE2\x80\x94" || t.substr(k, 3) == "\xE2\x80\x94" ||
+           t.substr(k, 3) == " --";
 }
 
 // Set in the middle of the page: as much room on the left as on the right,
@@ -184,8 +188,8 @@ bool centred_alone(const block_facts& b, size_t k, int width)
 bool speaker_name(const line& l)
 {
     const std::string_view t = l.text;
-    if (l.columns - l.indent > 32 || t.size() < 2 || l.entry || (t[1] != ' ' && l.opens != opening::capitals) ||
-        numbered(l))
+    if (l.columns - l.indent > 32 || t.size() < 2 || l.entry ||
+        (t[1] != ' ' && l.opens != opening::capitals) || numbered(l))
         return false;  // most lines: neither in capitals nor spaced out
     UChar32 c[64];
     int32_t n = 0;
@@ -225,8 +229,8 @@ bool list_item(const line& before, const line& l)
 bool hangs_under_marker(const block_facts& b, size_t item, size_t k)
 {
     const int marker = list_marker(b.lines[item]);
-    return marker && b.lines[k].indent == b.lines[item].indent + marker && !list_marker(b.lines[k]) &&
-           full(b, k, joining_slack(b.width));
+    return marker && b.lines[k].indent == b.lines[item].indent + marker &&
+           !list_marker(b.lines[k]) && full(b, k, joining_slack(b.width));
 }
 
 // Lines from k indented deeper than the line before them, which the
@@ -236,10 +240,12 @@ bool hangs_under_marker(const block_facts& b, size_t item, size_t k)
 bool hanging_run(const block_facts& b, size_t k)
 {
     const std::vector<line>& l = b.lines;
-    if (l[k].indent <= l[k - 1].indent || l[k].indent * 2 >= b.width || !full(b, k, joining_slack(b.width)))
+    if (l[k].indent <= l[k - 1].indent || l[k].indent * 2 >= b.width ||
+        !full(b, k, joining_slack(b.width)))
         return false;  // set far to the right, as a letter's signature, it hangs from nothing
     size_t end = k;
-    while (end + 1 < l.size() && l[end + 1].indent == l[k].indent && full(b, end + 1, joining_slack(b.width)))
+    while (end + 1 < l.size() && l[end + 1].indent == l[k].indent &&
+           full(b, end + 1, joining_slack(b.width)))
         end++;
     return end + 1 == l.size() ||
            (l[end + 1].indent <= l[k - 1].indent && !full(b, end + 1, joining_slack(b.width)));
@@ -267,8 +273,8 @@ bool starts_anew(const block_facts& b, const text_evidence& e, size_t k, meet* h
         return false;
     const int marker = list_marker(before);
     const bool dash = l.text[0] == '-' || l.text.substr(0, 3) == "\xE2\x80\x94";
-    return !(marker && l.indent == before.indent + marker) && !(dash && l.indent == before.indent + 1) &&
-           !hanging_run(b, k);
+    return !(marker && l.indent == before.indent + marker) &&
+           !(dash && l.indent == before.indent + 1) && !hanging_run(b, k);
 }
 
 // A line of a box or a table drawn with characters: it starts with one of
@@ -278,11 +284,13 @@ bool drawn_line(const line& l)
 {
     auto drawing = [](std::string_view t, size_t k) {
         return t[k] == '|' || t[k] == '+' ||
-               (t.size() - k >= 3 && uint8_t(t[k]) == 0xE2 && (uint8_t(t[k + 1]) == 0x94 || uint8_t(t[k + 1]) == 0x95));
+               (t.size() - k >= 3 && uint8_t(t[k]) == 0xE2 &&
+                (uint8_t(t[k + 1]) == 0x94 || uint8_t(t[k + 1]) == 0x95));
     };
     const std::string_view t = l.text;
-    return drawing(t, 0) && (drawing(t, t.size() - 1) || (t.size() >= 3 && drawing(t, t.size() - 3)) ||
-                             std::count(t.begin(), t.end(), '|') >= 3);
+    return drawing(t, 0) &&
+           (drawing(t, t.size() - 1) || (t.size() >= 3 && drawing(t, t.size() - 3)) ||
+            std::count(t.begin(), t.end(), '|') >= 3);
 }
 
 bool ends_sentence(const line& l) { return l.closes == closing::stop; }
@@ -295,7 +303,8 @@ bool hangs_in_table(const block_facts& b, size_t item, size_t k, int width)
     const line &start = b.lines[item], &before = b.lines[k - 1], &l = b.lines[k];
     if (before.entry || l.indent <= start.indent || (k > item + 1 && l.indent != before.indent))
         return false;
-    return l.opens == opening::lower || before.columns + 1 + l.first_word > width - joining_slack(width);
+    return l.opens == opening::lower ||
+           before.columns + 1 + l.first_word > width - joining_slack(width);
 }
 
 // A list's item carried onto a hanging line: it ends inside a phrase,
@@ -305,10 +314,12 @@ bool hangs_in_list(const block_facts& b, size_t item, size_t k)
 {
     const line &before = b.lines[k - 1], &l = b.lines[k];
     if (centred_alone(b, k - 1, b.width) || centred_alone(b, k, b.width) ||
-        std::count_if(b.lines.begin(), b.lines.end(), [&](const line& x) { return x.indent == b.lines[item].indent; }) < 2)
+        std::count_if(b.lines.begin(), b.lines.end(),
+                      [&](const line& x) { return x.indent == b.lines[item].indent; }) < 2)
         return false;
     if (k == item + 1)
-        return l.indent > before.indent && before.closes == closing::word && full(b, k, joining_slack(b.width));
+        return l.indent > before.indent && before.closes == closing::word &&
+               full(b, k, joining_slack(b.width));
     return l.indent == before.indent && full(b, k, joining_slack(b.width));
 }
 
@@ -326,8 +337,9 @@ void plan_lines(const block_facts& b, const text_evidence& e, kind k, std::vecto
     for (size_t item = 0, j = 0; j < b.lines.size(); j++) {
         bool joins = false;
         if (j > 0 && k != kind::verse)
-            joins = hangs_under_marker(b, item, j) ||
-                    (k == kind::table ? hangs_in_table(b, item, j, width) : hangs_in_list(b, item, j));
+            joins =
+                hangs_under_marker(b, item, j) ||
+                (k == kind::table ? hangs_in_table(b, item, j, width) : hangs_in_list(b, item, j));
         plan[j] = {joins ? meet::join : meet::line, centred_alone(b, j, e.width)};
         if (!joins)
             item = j;
@@ -354,7 +366,8 @@ void plan_prose(const block_facts& b, const text_evidence& e, std::vector<line_p
             plan[k].follows = how;
         else if (full(b, k, joining_slack(b.width)) ||
                  ((l[k - 1].closes == closing::word || l[k - 1].closes == closing::hyphen) &&
-                  l[k].opens == opening::lower && l[k - 1].columns - l[k - 1].indent >= b.width / 2 && !b.set(k - 1)))
+                  l[k].opens == opening::lower &&
+                  l[k - 1].columns - l[k - 1].indent >= b.width / 2 && !b.set(k - 1)))
             plan[k].follows = meet::join;
         else
             plan[k].follows = ends_sentence(l[k - 1]) ? meet::paragraph : meet::line;
@@ -393,8 +406,8 @@ kind judge_kind(const block_facts& b, const text_evidence& e, reading& r, bool u
         capitals += capital;
         // where verse starts its lines with capitals, any line that goes on
         // in lower case runs on
-        run_on += (f & (word | hyphen) & !capital & (x.opens != opening::capitals)) | (hyphen & lower) |
-                  (f & (e.capitals | (!e.verse & clause)) & lower);
+        run_on += (f & (word | hyphen) & !capital & (x.opens != opening::capitals)) |
+                  (hyphen & lower) | (f & (e.capitals | (!e.verse & clause)) & lower);
         // a full line that ends a sentence before a capital is prose as
         // often as verse
         verse_like += capital & (!f | clause | (before.closes == closing::dash));
@@ -411,8 +424,9 @@ kind judge_kind(const block_facts& b, const text_evidence& e, reading& r, bool u
     // in a book of poems, whose verse runs on as well, prose fills its lines
     // and runs on at most of them, or is set wider than the poems
     const bool strict = e.verse && b.width <= e.width;
-    const bool prose = !verse && (run_on >= verse_like + margin || note) &&
-                       (strict ? filled * 4 >= t * 3 && (run_on * 3 >= t * 2 || note) : filled * 2 >= t);
+    const bool prose =
+        !verse && (run_on >= verse_like + margin || note) &&
+        (strict ? filled * 4 >= t * 3 && (run_on * 3 >= t * 2 || note) : filled * 2 >= t);
     if (verse || prose) {
         r.verse = std::clamp(r.verse + (verse ? 1 : -1), -CONTEXT, CONTEXT);
         return verse ? kind::verse : kind::prose;
@@ -423,7 +437,8 @@ kind judge_kind(const block_facts& b, const text_evidence& e, reading& r, bool u
         return kind::verse;
     // lines that fill a narrow block's width by chance, one sentence to a
     // line, are no prose: prose runs on somewhere
-    return filled * 2 >= t && (run_on > 0 || b.width * 4 >= e.width * 3) ? kind::prose : kind::lines;
+    return filled * 2 >= t && (run_on > 0 || b.width * 4 >= e.width * 3) ? kind::prose
+                                                                         : kind::lines;
 }
 
 }  // namespace
@@ -433,7 +448,8 @@ text_evidence read_evidence(std::string_view text)
     // how many lines of each width, among lines with a neighbour in their
     // block; from at most SAMPLES pieces spread over the text, which for a
     // long book tell as well as all of it would
-    std::vector<size_t> count(MAX_WIDTH * 4 + 2, 0), followed_by(MAX_WIDTH * 4 + 2, 0);  // and those not last
+    std::vector<size_t> count(MAX_WIDTH * 4 + 2, 0),
+        followed_by(MAX_WIDTH * 4 + 2, 0);  // and those not last
     size_t lines = 0, capitals = 0, lower = 0, dips = 0, bumps = 0;
     const size_t pieces = std::min(SAMPLES, text.size() / SAMPLE + 1);
     for (size_t piece = 0; piece < pieces; piece++) {
@@ -442,7 +458,8 @@ text_evidence read_evidence(std::string_view text)
             from = from ? std::min(text.find('\n', from - 1) + 1, text.size()) : 0;
             to = std::min(text.find('\n', to), text.size());
         }
-        int previous = -1, indent[2] = {-1, -1};  // the columns of the line before, -1 for a blank one
+        int previous = -1,
+            indent[2] = {-1, -1};  // the columns of the line before, -1 for a blank one
         bool previous_counted = false;
         auto tally = [&](int columns) {
             count[size_t(std::min(columns, int(count.size()) - 1))]++;
@@ -495,7 +512,8 @@ text_evidence read_evidence(std::string_view text)
 
 void start_reading(reading& r, const text_evidence& e) { r = {e.verse ? 2 : -2, false}; }
 
-bool judge_block(const std::vector<line>& block, const text_evidence& e, reading& r, std::vector<line_plan>& plan)
+bool judge_block(const std::vector<line>& block, const text_evidence& e, reading& r,
+                 std::vector<line_plan>& plan)
 {
     const size_t n = block.size();
     plan.assign(n, {meet::line, false});
@@ -509,7 +527,8 @@ bool judge_block(const std::vector<line>& block, const text_evidence& e, reading
     if (!e.width)  // never wrapped: every line as it is
         return false;
     size_t leaders = 0, at_base = 0;
-    int own = 0;  // its own width: its longest line, or in a long block what 9 lines in 10 keep within
+    int own =
+        0;  // its own width: its longest line, or in a long block what 9 lines in 10 keep within
     for (const line& l : block) {  // all the block's counts in one pass
         at_base = l.indent < b.base ? 1 : at_base + (l.indent == b.base);
         b.base = std::min(b.base, l.indent);
@@ -536,7 +555,8 @@ bool judge_block(const std::vector<line>& block, const text_evidence& e, reading
     // column of its own; in a book of poems a narrow block is one of them,
     // and one wider than its verse (a play's prose, its stage directions)
     // is judged by its own width too
-    if ((n >= 3 && (own > e.width || (!e.verse && (own * 4 >= e.width * 3 || (n >= 6 && own * 2 >= e.width))))) ||
+    if ((n >= 3 && (own > e.width ||
+                    (!e.verse && (own * 4 >= e.width * 3 || (n >= 6 && own * 2 >= e.width))))) ||
         (n == 2 && e.verse && own > e.width + e.width / 8))
         b.width = own;
     const kind k = judge_kind(b, e, r, under_name);

@@ -10,8 +10,8 @@
 
 // What the whole text shows, read from samples of it before the unwrapping.
 struct text_evidence {
-    int width = 0;         // the wrap width W; 0 when the text was not hard-wrapped
-    bool hanging = false;  // its paragraphs hang: their first line flush, the others indented
+    int width = 0;          // the wrap width W; 0 when the text was not hard-wrapped
+    bool hanging = false;   // its paragraphs hang: their first line flush, the others indented
     bool capitals = false;  // most of its lines start with a capital: verse, or a play in verse
     bool verse = false;     // that, or most of its lines end well short of W: a book of poems
 };
@@ -43,4 +43,5 @@ void start_reading(reading& r, const text_evidence& e);
 
 // Each line's plan; true when the block is prose, whose paragraphs are
 // written without indentation and with a run of spaces as one.
-bool judge_block(const std::vector<line>& block, const text_evidence& e, reading& r, std::vector<line_plan>& plan);
+bool judge_block(const std::vector<line>& block, const text_evidence& e, reading& r,
+                 std::vector<line_plan>& plan);

@@ -19,13 +19,29 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 bool roman_digit(char c)
 {
     switch (c) {
-    case 'i': case 'v': case 'x': case 'l': case 'c': case 'I': case 'V': case 'X': case 'L': case 'C': return true;
+        case 'i':
+        case 'v':
+        case 'x':
+        case 'l':
+        case 'c':
+        case 'I':
+        case 'V':
+        case 'X':
+        case 'L':
+        case 'C': return true;
     }
     return false;
 }
 // What can open a line's first word, or close its last.
-bool opener(char c) { return c == '"' || c == '\'' || c == '(' || c == '[' || c == '{' || c == '_' || c == '*' || c == '-'; }
-bool closer(char c) { return c == '"' || c == '\'' || c == ')' || c == ']' || c == '}' || c == '_' || c == '*'; }
+bool opener(char c)
+{
+    return c == '"' || c == '\'' || c == '(' || c == '[' || c == '{' || c == '_' || c == '*' ||
+           c == '-';
+}
+bool closer(char c)
+{
+    return c == '"' || c == '\'' || c == ')' || c == ']' || c == '}' || c == '_' || c == '*';
+}
 
 // Columns from column `at` over s, a tab to the next multiple of 8.
 int advance(std::string_view s, int at)
@@ -48,7 +64,8 @@ size_t typographic_mark_at(std::string_view s, size_t k)
     if (left >= 2 && p[0] == 0xC2 && (p[1] == 0xA1 || p[1] == 0xAB || p[1] == 0xBB || p[1] == 0xBF))
         return 2;
     if (left >= 3 && p[0] == 0xE2 && p[1] == 0x80 &&
-        ((p[2] >= 0x93 && p[2] <= 0x95) || (p[2] >= 0x98 && p[2] <= 0x9F) || p[2] == 0xB9 || p[2] == 0xBA))
+        ((p[2] >= 0x93 && p[2] <= 0x95) || (p[2] >= 0x98 && p[2] <= 0x9F) || p[2] == 0xB9 ||
+         p[2] == 0xBA))
         return 3;
     return 0;
 }
@@ -64,7 +81,8 @@ size_t typographic_mark_before(std::string_view s, size_t end)
 
 bool dash_at(std::string_view s, size_t k)
 {
-    return s.substr(k, 3) == "\xE2\x80\x94" || s.substr(k, 3) == "\xE2\x80\x93" || s.substr(k, 3) == "\xE2\x80\x95";
+    return s.substr(k, 3) == "\xE2\x80\x94" || s.substr(k, 3) == "\xE2\x80\x93" ||
+           s.substr(k, 3) == "\xE2\x80\x95";
 }
 
 // A letter's case, by Unicode: capitals of every script count.
@@ -90,9 +108,9 @@ opening letter_case(std::string_view t, size_t k)
 opening opening_of(std::string_view t)
 {
     if (ascii_letter(t[0]))  // most lines
-        return t[0] >= 'a'                                             ? opening::lower
+        return t[0] >= 'a'                                  ? opening::lower
                : t.size() > 1 && t[1] >= 'A' && t[1] <= 'Z' ? opening::capitals
-                                                             : opening::capital;
+                                                            : opening::capital;
     size_t k = 0;
     for (int marks = 0; k < t.size() && marks < 8; marks++) {  // "“—", "(_"
         if (opener(t[k]))
@@ -112,7 +130,8 @@ opening opening_of(std::string_view t)
             return opening::other;
         if (c >= 'a')
             return opening::lower;
-        return k + 1 < t.size() && t[k + 1] >= 'A' && t[k + 1] <= 'Z' ? opening::capitals : opening::capital;
+        return k + 1 < t.size() && t[k + 1] >= 'A' && t[k + 1] <= 'Z' ? opening::capitals
+                                                                      : opening::capital;
     }
     return letter_case(t, k);
 }
@@ -120,8 +139,12 @@ opening opening_of(std::string_view t)
 closing closing_of(std::string_view t)
 {
     switch (t.back()) {  // most lines end so
-    case '.': case '!': case '?': case ':': return closing::stop;
-    case ',': case ';': return closing::clause;
+        case '.':
+        case '!':
+        case '?':
+        case ':': return closing::stop;
+        case ',':
+        case ';': return closing::clause;
     }
     if (ascii_letter(t.back()) || digit(t.back()))
         return closing::word;
@@ -129,7 +152,8 @@ closing closing_of(std::string_view t)
     for (int marks = 0; end > 0 && marks < 4; marks++)  // "”)", "_."
         if (closer(t[end - 1]))
             end--;
-        else if (const size_t size = typographic_mark_before(t, end); size && !dash_at(t, end - size))
+        else if (const size_t size = typographic_mark_before(t, end);
+                 size && !dash_at(t, end - size))
             end -= size;
         else
             break;
@@ -145,8 +169,9 @@ closing closing_of(std::string_view t)
     if (end >= 3 && dash_at(t, end - 3))
         return closing::dash;
     if (c == '-')
-        return end >= 2 && (ascii_letter(t[end - 2]) || uint8_t(t[end - 2]) >= 0x80) ? closing::hyphen
-                                                                                       : closing::dash;
+        return end >= 2 && (ascii_letter(t[end - 2]) || uint8_t(t[end - 2]) >= 0x80)
+                   ? closing::hyphen
+                   : closing::dash;
     return closing::word;
 }
 
@@ -158,8 +183,8 @@ size_t page_number_at(std::string_view t)
     while (end > 0 && (t[end - 1] == ')' || t[end - 1] == '_' || t[end - 1] == ']'))
         end--;
     size_t k = end;
-    while (k > 0 && (digit(t[k - 1]) || (k >= 2 && (t[k - 1] == ',' || t[k - 1] == '.') && digit(t[k - 2]) &&
-                                         k < end && digit(t[k]))))
+    while (k > 0 && (digit(t[k - 1]) || (k >= 2 && (t[k - 1] == ',' || t[k - 1] == '.') &&
+                                         digit(t[k - 2]) && k < end && digit(t[k]))))
         k--;
     if (k == end) {
         const bool lower = k > 0 && t[k - 1] >= 'a';
@@ -184,7 +209,8 @@ size_t leaders_from(std::string_view t, size_t end)
 {
     size_t k = end, dots = 0;
     bool spaced = false;
-    while (k > 0 && (t[k - 1] == '.' || (t[k - 1] == ' ' && k >= 2 && t[k - 2] == '.' && k < end))) {
+    while (k > 0 &&
+           (t[k - 1] == '.' || (t[k - 1] == ' ' && k >= 2 && t[k - 2] == '.' && k < end))) {
         dots += t[k - 1] == '.';
         spaced |= t[k - 1] == ' ';
         k--;
@@ -200,7 +226,8 @@ size_t figure_cell(std::string_view t)
     if (t.size() < 20)
         return std::string_view::npos;
     const char* p = t.data() + t.size() - 16;
-    const bytes16 cell = bytes_at(p), one = bytes_at(p - 1), two = bytes_at(p - 2), three = bytes_at(p - 3);
+    const bytes16 cell = bytes_at(p), one = bytes_at(p - 1), two = bytes_at(p - 2),
+                  three = bytes_at(p - 3);
     const marks16 figure = (cell >= '0') & (cell <= '9');
     const marks16 apart = (one == '\t') | ((one == ' ') & (two == ' ') & (three == ' '));
     const marks16 found = figure & apart;
@@ -213,7 +240,8 @@ size_t entry_end(line& l)
     const std::string_view t = l.text;
     const char last = t.back();
     const bool frontispiece = last == 'e' && t.size() >= 12 && ascii_lower(t[t.size() - 5]) == 'p';
-    if (digit(last) || roman_digit(last) || last == ')' || last == '_' || last == ']' || frontispiece) {
+    if (digit(last) || roman_digit(last) || last == ')' || last == '_' || last == ']' ||
+        frontispiece) {
         if (const size_t number = page_number_at(t); number != std::string_view::npos) {
             size_t k = number;
             while (k > 0 && space(t[k - 1]))
@@ -224,14 +252,16 @@ size_t entry_end(line& l)
                 l.leaders = true;
                 return dots;
             }
-            if ((gap >= 2 && !one_letter) || gap >= 3 || t.substr(k, gap).find('\t') != std::string_view::npos)
+            if ((gap >= 2 && !one_letter) || gap >= 3 ||
+                t.substr(k, gap).find('\t') != std::string_view::npos)
                 return k;
         }
     } else if (last == '.' && t.size() >= 4 && (t[t.size() - 2] == '.' || t[t.size() - 2] == ' ')) {
         // leaders to the line's end, as a table's entry without a number
         // has: set apart from the words before them, or long
         const size_t dots = leaders_from(t, t.size());
-        l.leaders = dots != std::string_view::npos && dots > 0 && (t[dots - 1] == ' ' || t.size() - dots >= 6);
+        l.leaders = dots != std::string_view::npos && dots > 0 &&
+                    (t[dots - 1] == ' ' || t.size() - dots >= 6);
         if (l.leaders)
             return std::string_view::npos;
     }

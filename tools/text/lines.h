@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr marks16 INDEX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // each byte's offset
+constexpr marks16 INDEX = {0, 1, 2,  3,  4,  5,  6,  7,
+                           8, 9, 10, 11, 12, 13, 14, 15};  // each byte's offset
 
 // A line as the scan finds it: its bytes, without the CR of a CR LF, and
 // what measuring needs of them.
@@ -43,7 +44,8 @@ struct line {
     int first_word;         // columns of its first word
     opening opens;
     closing closes;
-    int entry;     // a table's row (an entry, then a page number set apart): columns to the entry's end; 0: none
+    int entry;     // a table's row (an entry, then a page number set apart): columns to the entry's
+                   // end; 0: none
     bool leaders;  // ends in dot leaders, as a table of contents sets them
 };
 

@@ -66,9 +66,10 @@ enum class kind { inline_element, block, heading, line_break, skipped, cell };
 kind kind_of(const xmlChar* element)
 {
     static const char* const blocks[] = {
-        "address", "article", "aside", "blockquote", "body", "caption", "center", "dd", "div", "dl", "dt",
-        "fieldset", "figcaption", "figure", "footer", "form", "header", "hr", "li", "main", "nav", "ol",
-        "p", "pre", "section", "table", "tbody", "tfoot", "thead", "tr", "ul"};
+        "address", "article", "aside", "blockquote", "body",       "caption", "center", "dd",
+        "div",     "dl",      "dt",    "fieldset",   "figcaption", "figure",  "footer", "form",
+        "header",  "hr",      "li",    "main",       "nav",        "ol",      "p",      "pre",
+        "section", "table",   "tbody", "tfoot",      "thead",      "tr",      "ul"};
     static const char* const skipped[] = {"head", "script", "style", "template", "noscript"};
     const char* name = reinterpret_cast<const char*>(element);
     if (ascii_lower(name[0]) == 'h' && name[1] >= '1' && name[1] <= '6' && !name[2])
@@ -159,12 +160,12 @@ void element_starts(void* context, const xmlChar* name, const xmlChar**)
     }
     collector& c = r.c;
     switch (k) {
-    case kind::skipped: r.skipped++; break;
-    case kind::line_break: c.out += '\n', c.space = false; break;
-    case kind::heading: c.blank_line(); break;
-    case kind::block: c.end_line(); break;
-    case kind::cell: c.space = !c.at_line_start(); break;
-    case kind::inline_element: break;
+        case kind::skipped: r.skipped++; break;
+        case kind::line_break: c.out += '\n', c.space = false; break;
+        case kind::heading: c.blank_line(); break;
+        case kind::block: c.end_line(); break;
+        case kind::cell: c.space = !c.at_line_start(); break;
+        case kind::inline_element: break;
     }
     r.pre += is_pre;
 }
@@ -257,7 +258,8 @@ void drop_internal_subset(std::string& document)
 bool looks_like_html(std::string_view bytes)
 {
     size_t k = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    while (k < bytes.size() && (bytes[k] == ' ' || bytes[k] == '\n' || bytes[k] == '\r' || bytes[k] == '\t'))
+    while (k < bytes.size() &&
+           (bytes[k] == ' ' || bytes[k] == '\n' || bytes[k] == '\r' || bytes[k] == '\t'))
         k++;
     const std::string_view rest = bytes.substr(k);
     return starts_ignoring_case(rest, "<!doctype html") || starts_ignoring_case(rest, "<html");
@@ -269,18 +271,23 @@ bool looks_like_html(std::string_view bytes)
 // converts it (libxml2's own converters give up at a byte the encoding
 // leaves undefined, or go on in Latin-1 after a bad UTF-8 byte); what it
 // cannot convert is U+FFFD, which ends as "?".
-void html_into(std::string_view document, const std::string& name, const char* encoding, collector& c)
+void html_into(std::string_view document, const std::string& name, const char* encoding,
+               collector& c)
 {
     std::string from = declared_encoding(document);
     if (from.empty())
-        from = valid_utf8(document) || mostly_utf8(document) ? "UTF-8" : encoding ? encoding : "windows-1252";
-    const bool as_it_is = (same_ignoring_case(from, "utf-8") || same_ignoring_case(from, "utf8")) && valid_utf8(document);
+        from = valid_utf8(document) || mostly_utf8(document) ? "UTF-8"
+               : encoding                                    ? encoding
+                                                             : "windows-1252";
+    const bool as_it_is = (same_ignoring_case(from, "utf-8") || same_ignoring_case(from, "utf8")) &&
+                          valid_utf8(document);
     std::string utf8 = as_it_is ? std::string(document) : to_utf8(document, from.c_str(), name);
     if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0)
         utf8.erase(0, 3);
     drop_internal_subset(utf8);
     if (utf8.size() > size_t(INT_MAX))
-        fail("%s: an HTML document of more than %d bytes, which cannot be read", name.c_str(), INT_MAX);
+        fail("%s: an HTML document of more than %d bytes, which cannot be read", name.c_str(),
+             INT_MAX);
 
     silence_libxml();
     htmlParserCtxtPtr parser = htmlCreateMemoryParserCtxt(utf8.data(), int(utf8.size()));
@@ -292,16 +299,18 @@ void html_into(std::string_view document, const std::string& name, const char* e
     events.endElement = element_ends;
     events.characters = characters;
     events.cdataBlock = characters;
-    events.ignorableWhitespace = [](void*, const xmlChar*, int) {};  // as libxml2's own tree has none
+    events.ignorableWhitespace = [](void*, const xmlChar*, int) {
+    };  // as libxml2's own tree has none
     *parser->sax = events;
     parser->userData = &reader;
-    htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                   HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC);
+    htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                   HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC);
     xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
     htmlParseDocument(parser);
     htmlFreeParserCtxt(parser);
     if (reader.too_deep)
-        fail("%s: HTML nested more than %zu elements deep, which cannot be read", name.c_str(), MAX_DEPTH);
+        fail("%s: HTML nested more than %zu elements deep, which cannot be read", name.c_str(),
+             MAX_DEPTH);
     c.end_line();
 }
 
@@ -337,11 +346,15 @@ unzFile open_zip(memory* m)
         return n;
     };
     io.zwrite_file = [](voidpf, voidpf, const void*, uLong) -> uLong { return 0; };
-    io.ztell64_file = [](voidpf, voidpf stream) -> ZPOS64_T { return static_cast<memory*>(stream)->at; };
+    io.ztell64_file = [](voidpf, voidpf stream) -> ZPOS64_T {
+        return static_cast<memory*>(stream)->at;
+    };
     io.zseek64_file = [](voidpf, voidpf stream, ZPOS64_T offset, int origin) -> long {
         auto* z = static_cast<memory*>(stream);
         const ZPOS64_T size = z->bytes.size();
-        const ZPOS64_T base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? z->at : size;
+        const ZPOS64_T base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                              : origin == ZLIB_FILEFUNC_SEEK_CUR ? z->at
+                                                                 : size;
         if (offset > size - base)
             return -1;
         z->at = base + offset;
@@ -382,7 +395,8 @@ void index_members(archive& a)
             unzGetFilePos64(a.zip, &place) != UNZ_OK)
             break;
         std::string path(info.size_filename, '\0');
-        unzGetCurrentFileInfo64(a.zip, nullptr, path.data(), uLong(path.size()), nullptr, 0, nullptr, 0);
+        unzGetCurrentFileInfo64(a.zip, nullptr, path.data(), uLong(path.size()), nullptr, 0,
+                                nullptr, 0);
         a.members.emplace_back(std::move(path), place);
     }
     for (size_t k = 0; k < a.members.size(); k++) {
@@ -398,7 +412,8 @@ bool member(archive& a, const std::string& path, std::string* bytes)
     const unz64_file_pos* place = nullptr;
     if (const auto found = a.by_name.find(path); found != a.by_name.end())
         place = &a.members[found->second].second;
-    else if (const auto lower = a.by_lower_name.find(lower_ascii(path)); lower != a.by_lower_name.end())
+    else if (const auto lower = a.by_lower_name.find(lower_ascii(path));
+             lower != a.by_lower_name.end())
         place = &a.members[lower->second].second;
     unz_file_info64 info;
     if (!place || unzGoToFilePos64(a.zip, place) != UNZ_OK ||
@@ -406,11 +421,12 @@ bool member(archive& a, const std::string& path, std::string* bytes)
         return false;
     const ZPOS64_T size = info.uncompressed_size;
     if (size > a.most)
-        fail("%s: cannot read %s in it: it says it holds %llu bytes, more than %llu", a.name.c_str(),
-             path.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(a.most));
+        fail("%s: cannot read %s in it: it says it holds %llu bytes, more than %llu",
+             a.name.c_str(), path.c_str(), static_cast<unsigned long long>(size),
+             static_cast<unsigned long long>(a.most));
     if (size > a.left)
-        fail("%s: cannot read %s in it: what it has read would hold more than %llu bytes", a.name.c_str(),
-             path.c_str(), static_cast<unsigned long long>(a.most));
+        fail("%s: cannot read %s in it: what it has read would hold more than %llu bytes",
+             a.name.c_str(), path.c_str(), static_cast<unsigned long long>(a.most));
     a.left -= size;
     if (info.flag & 1)
         fail("%s: cannot read %s in it: it is encrypted", a.name.c_str(), path.c_str());
@@ -422,7 +438,8 @@ bool member(archive& a, const std::string& path, std::string* bytes)
     char piece[65536];
     int got = 1;
     while (bytes->size() < size && got > 0) {
-        got = unzReadCurrentFile(a.zip, piece, unsigned(std::min<ZPOS64_T>(sizeof piece, size - bytes->size())));
+        got = unzReadCurrentFile(a.zip, piece,
+                                 unsigned(std::min<ZPOS64_T>(sizeof piece, size - bytes->size())));
         if (got > 0)
             bytes->append(piece, size_t(got));
     }
@@ -439,11 +456,12 @@ bool member(archive& a, const std::string& path, std::string* bytes)
 xmlDocPtr read_xml(const archive& a, const std::string& path, const std::string& bytes)
 {
     xmlDocPtr doc = xmlReadMemory(bytes.data(), int(bytes.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_RECOVER);
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                      XML_PARSE_RECOVER);
     if (doc && doc->intSubset && (doc->intSubset->entities || doc->intSubset->pentities)) {
         xmlFreeDoc(doc);
-        fail("%s: its %s declares entities, which an EPUB's %s has no need of", a.name.c_str(), path.c_str(),
-             path == CONTAINER ? "container" : "package");
+        fail("%s: its %s declares entities, which an EPUB's %s has no need of", a.name.c_str(),
+             path.c_str(), path == CONTAINER ? "container" : "package");
     }
     return doc;
 }
@@ -462,7 +480,8 @@ std::string resolve(const std::string& base_dir, const std::string& href)
 {
     std::string decoded;
     for (size_t k = 0; k < href.size() && href[k] != '#'; k++) {
-        if (href[k] == '%' && k + 2 < href.size() && isxdigit(uint8_t(href[k + 1])) && isxdigit(uint8_t(href[k + 2]))) {
+        if (href[k] == '%' && k + 2 < href.size() && isxdigit(uint8_t(href[k + 1])) &&
+            isxdigit(uint8_t(href[k + 2]))) {
             decoded += char(std::stoi(href.substr(k + 1, 2), nullptr, 16));
             k += 2;
         } else {
@@ -515,7 +534,8 @@ bool chapter_item(const manifest_item& item)
         return type == "application/xhtml+xml" || type == "text/html";
     const std::string href = lower_ascii(item.href);
     for (const char* ending : {".xhtml", ".html", ".htm"})
-        if (href.size() > strlen(ending) && href.compare(href.size() - strlen(ending), std::string::npos, ending) == 0)
+        if (href.size() > strlen(ending) &&
+            href.compare(href.size() - strlen(ending), std::string::npos, ending) == 0)
             return true;
     return false;
 }
@@ -540,7 +560,8 @@ std::string epub_text(std::string_view bytes, const std::string& name)
     archive a;
     a.in.bytes = bytes;
     a.name = name;
-    a.most = std::min<ZPOS64_T>(std::max<ZPOS64_T>(ZPOS64_T(64) << 20, ZPOS64_T(64) * bytes.size()), INT_MAX);
+    a.most = std::min<ZPOS64_T>(std::max<ZPOS64_T>(ZPOS64_T(64) << 20, ZPOS64_T(64) * bytes.size()),
+                                INT_MAX);
     a.left = a.most;
     a.zip = open_zip(&a.in);
     if (!a.zip)
@@ -557,7 +578,8 @@ std::string epub_text(std::string_view bytes, const std::string& name)
             xmlFreeDoc(container);
         }
     xmlDocPtr package = nullptr;
-    if (package_path.empty() || !member(a, package_path, &bytes_of) || !(package = read_xml(a, package_path, bytes_of)))
+    if (package_path.empty() || !member(a, package_path, &bytes_of) ||
+        !(package = read_xml(a, package_path, bytes_of)))
         fail("%s: an EPUB without a readable package (%s)", name.c_str(),
              package_path.empty() ? "META-INF/container.xml names none" : package_path.c_str());
     const std::string base_dir = package_path.substr(0, package_path.rfind('/') + 1);
@@ -574,7 +596,8 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         by_id.emplace(item.id, &item);
     const xmlNode* spine = find_element(root, "spine");
     if (!spine)
-        fail("%s: an EPUB without a readable package (%s has no spine)", name.c_str(), package_path.c_str());
+        fail("%s: an EPUB without a readable package (%s has no spine)", name.c_str(),
+             package_path.c_str());
 
     // the spine in order, without what is not read in order (linear="no")
     // and without the navigation document, which is only the contents

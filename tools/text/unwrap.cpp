@@ -109,7 +109,8 @@ struct writer {
 // ASCII and the table's own bytes are never more than the line's.
 void put_text(std::string_view s, bool prose, writer& out)
 {
-    const bool words = !std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || space(c); });
+    const bool words =
+        !std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || space(c); });
     const size_t n = s.size();
     char* o = out.room(n);  // ASCII and the table's own bytes are never more than the line's
     size_t at = 0;
@@ -166,18 +167,22 @@ void put_text(std::string_view s, bool prose, writer& out)
 
 bool ends_in_dash(std::string_view s)
 {
-    return (s.size() >= 2 && s.substr(s.size() - 2) == "--") || (s.size() >= 3 && s.substr(s.size() - 3) == EM_DASH);
+    return (s.size() >= 2 && s.substr(s.size() - 2) == "--") ||
+           (s.size() >= 3 && s.substr(s.size() - 3) == EM_DASH);
 }
 
-bool starts_with_dash(std::string_view s) { return s.substr(0, 2) == "--" || s.substr(0, 3) == EM_DASH; }
+bool starts_with_dash(std::string_view s)
+{
+    return s.substr(0, 2) == "--" || s.substr(0, 3) == EM_DASH;
+}
 
 // How two lines of a paragraph meet: a word broken at a hyphen after a
 // letter, and a dash at either side, with no space; otherwise one space.
 bool joins_tight(std::string_view before, std::string_view after)
 {
     const size_t n = before.size();
-    const bool broken_word = n >= 2 && before[n - 1] == '-' && before[n - 2] != '-' && letter(before[n - 2]) &&
-                             !after.empty() && letter(after[0]);
+    const bool broken_word = n >= 2 && before[n - 1] == '-' && before[n - 2] != '-' &&
+                             letter(before[n - 2]) && !after.empty() && letter(after[0]);
     return broken_word || ends_in_dash(before) || starts_with_dash(after);
 }
 
@@ -237,7 +242,8 @@ void keep_lines(std::string_view text, writer& out, const std::function<void(std
 
 }  // namespace
 
-void unwrap(std::string_view text, unwrap_mode mode, encoder& e, const std::function<void(std::string&)>& put)
+void unwrap(std::string_view text, unwrap_mode mode, encoder& e,
+            const std::function<void(std::string&)>& put)
 {
     writer out{e, {}, 0, {}};
     if (mode == unwrap_mode::keep) {

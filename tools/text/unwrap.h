@@ -10,12 +10,13 @@
 #include <string_view>
 
 enum class unwrap_mode {
-    judge,      // plain text: find out what was wrapped
-    paragraphs, // from markup: every line is a paragraph already
-    keep,       // -l: every line as it is
+    judge,       // plain text: find out what was wrapped
+    paragraphs,  // from markup: every line is a paragraph already
+    keep,        // -l: every line as it is
 };
 
 // Hands the result, lines each ending in LF in the bytes of e's table, to
 // put in pieces of about 64 KiB, which put clears; the text is UTF-8 with
 // LF or CR LF line ends.
-void unwrap(std::string_view text, unwrap_mode mode, encoder& e, const std::function<void(std::string&)>& put);
+void unwrap(std::string_view text, unwrap_mode mode, encoder& e,
+            const std::function<void(std::string&)>& put);
