@@ -5,8 +5,8 @@
 // the reader, SDL and the C library alike, and so are the words its store
 // instructions write. Counts become milliseconds on the ARM920T at an
 // assumed number of cycles per instruction, at 200 MHz for opening a
-// document, 50 MHz for the rest; beside them, the same steps timed on this
-// machine.
+// document, 50 MHz for the rest, and are held to the steps' goals; beside
+// them, the same steps timed on this machine.
 //
 //   reader-device-cost PREFIX ARM_STEPS PC_STEPS PROGRAM_DIR
 //
@@ -199,6 +199,59 @@ std::vector<arm_step> arm_counts(const std::string& prefix, const std::string& s
     return counts;
 }
 
+// --- The goals -----------------------------------------------------------
+
+// What a step is held to: its costliest run in milliseconds on the
+// device, its mean and its most in instructions; 0 where it has no such
+// goal.
+struct goal {
+    const char* step;
+    double ms;
+    uint64_t mean, most;
+};
+constexpr goal GOALS[] = {
+    {"open 1 MB", 150, 5'000'000, 0},
+    {"full redraw, a full page of prose", 0, 150'000, 0},
+    {"one-line scroll, forward", 8, 30'000, 40'000},
+    {"one-line scroll, backward", 8, 30'000, 40'000},
+    {"page scroll, forward", 30, 150'000, 0},
+    {"page scroll, backward", 30, 150'000, 0},
+    {"list 1,000 entries", 0, 300'000, 0},
+};
+
+std::string with_commas(uint64_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t k = 0; k < digits.size(); k++) {
+        if (k > 0 && (digits.size() - k) % 3 == 0)
+            out += ',';
+        out += digits[k];
+    }
+    return out;
+}
+
+// "< 8 ms: met; mean ≤ 30,000: met; most ≤ 40,000: MISSED", or "". A step
+// run once has no mean but its count.
+std::string verdicts(const std::string& step, size_t runs, double ms, double mean, uint64_t most)
+{
+    std::string all;
+    const auto add = [&](const std::string& what, bool met) {
+        all += (all.empty() ? "" : "; ") + what + ": " + (met ? "met" : "MISSED");
+    };
+    for (const goal& g : GOALS) {
+        if (step != g.step)
+            continue;
+        if (g.ms > 0)
+            add("< " + std::to_string(int(g.ms)) + " ms", ms < g.ms);
+        if (g.mean > 0)
+            add((runs > 1 ? "mean ≤ " : "≤ ") + with_commas(g.mean), mean <= double(g.mean));
+        if (g.most > 0)
+            add("most ≤ " + with_commas(g.most), most <= g.most);
+    }
+    return all;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -222,11 +275,10 @@ int main(int argc, char** argv)
             order.push_back(step.name);
         by_name[step.name].push_back(step);
     }
-    struct goal {
-        const char* step;
-        double ms;
-    };
-    const goal goals[] = {{"open 1 MB", 150}, {"one-line scroll", 8}, {"page scroll", 30}};
+    // a goal whose step went missing would read as no goal at all
+    for (const goal& g : GOALS)
+        if (!by_name.count(g.step))
+            fail("reader-steps ran no step \"%s\", which has a goal", g.step);
     printf("ARM instructions counted under qemu-arm, the mean and the most of one step, and the\n"
            "words stored: every store the step's instructions make, to the screen and elsewhere\n"
            "(str, strb, strh 1, strd 2, stm and push 1 a register; a conditional store counts\n"
@@ -247,17 +299,12 @@ int main(int argc, char** argv)
         const double mean = double(sum) / double(runs.size());
         const int mhz = name.rfind("open", 0) == 0 ? 200 : 50;
         const double ms = double(most) * CYCLES_PER_INSTRUCTION / (mhz * 1e3);
-        std::string verdict;
-        for (const goal& g : goals)
-            if (name == g.step)
-                verdict =
-                    "< " + std::to_string(int(g.ms)) + " ms: " + (ms < g.ms ? "met" : "MISSED");
         const auto timed = pc.find(name);
         if (timed == pc.end())
             fail("no time on this machine for %s", name.c_str());
         printf("%-34s %12.0f %12llu %10.0f %10.2f %4d %9.3f  %s\n", name.c_str(), mean,
                static_cast<unsigned long long>(most), double(stored) / double(runs.size()), ms, mhz,
-               timed->second, verdict.c_str());
+               timed->second, verdicts(name, runs.size(), ms, mean, most).c_str());
     }
     return 0;
 }
