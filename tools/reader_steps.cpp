@@ -1,15 +1,18 @@
 // reader-steps: the reader's steps whose cost on the handheld counts, each
-// run once in a fixed order, for reader-device-cost to measure: opening a
-// 1 MB and a 20 MB text to the first drawn page, a full redraw (and what
-// goes into one), one-line and page scrolls, listing a folder. Built with the handheld's own core,
-// it runs under qemu-arm, which counts the instructions between two calls of step_mark; built for
-// this machine, it times the same steps.
+// run in a fixed order, for reader-device-cost to measure: opening a 1 MB
+// and a 20 MB text to the first drawn page, a full redraw of the first page
+// (and what goes into one) and of a full page of prose, one-line and page
+// scrolls forward and back over several pages of prose, listing a folder.
+// Built with the handheld's own core, it runs under qemu-arm, which counts
+// the instructions between two calls of step_mark; built for this machine,
+// it times the same steps.
 //
 //   reader-steps PROGRAM_DIR WORK_DIR
 //
 // WORK_DIR holds 1mb.txt, 20mb.txt and listing/. For each step it prints a
 // line "name<TAB>nanoseconds".
 #include "display/font.h"
+#include "display/metrics.h"
 #include "display/renderer.h"
 #include "display/view.h"
 #include "documents/browser.h"
@@ -28,7 +31,8 @@ extern "C" __attribute__((noinline)) void step_mark() { asm volatile(""); }
 
 namespace {
 
-constexpr int SCROLLS = 16;
+// Two pages of one-line scrolls each way, eight page scrolls each way.
+constexpr int LINE_SCROLLS = 34, PAGE_SCROLLS = 8;
 
 long long now_ns()
 {
@@ -51,6 +55,44 @@ void end()
 {
     step_mark();
     printf("%s\t%lld\n", step_name, now_ns() - step_start);
+}
+
+bool shows_text(const line_entry& entry)
+{
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer) + entry.start;
+    for (uint32_t k = 0; k < entry.length; k++)
+        if (is_glyph(text[k]))
+            return true;
+    return false;
+}
+
+// The first page every line of which shows text, by its first line: the
+// text's first page has a title, short lines and blank ones. line_count
+// when there is none.
+uint32_t first_full_page()
+{
+    const uint32_t lines = (TEXT_ROWS + reader.font_height - 1) / reader.font_height;
+    uint32_t run = 0;
+    for (uint32_t line = 0; line < reader.line_count; line++) {
+        run = shows_text(reader.line_table[line]) ? run + 1 : 0;
+        if (run == lines)
+            return line + 1 - lines;
+    }
+    return reader.line_count;
+}
+
+// Steady scrolling, as a held button gives it: each step moves the picture
+// of two flips ago (on a screen of one page, of the last). One scroll the
+// same way comes first, not counted, so that the first step counted moves
+// such a picture and not one of the other way or of a full redraw.
+void scrolls(const char* name, int32_t delta, int count)
+{
+    scroll_by(delta);
+    for (int k = 0; k < count; k++) {
+        begin(name);
+        scroll_by(delta);
+        end();
+    }
 }
 
 }  // namespace
@@ -80,7 +122,7 @@ int main(int argc, char** argv)
     begin("open 20 MB");
     open_document("20mb.txt");
     end();
-    begin("full redraw");
+    begin("full redraw, the first page");
     draw_view(true);
     end();
     // What goes into one: the fill of the whole page, and the glyphs as
@@ -94,18 +136,21 @@ int main(int argc, char** argv)
     draw_view(true);
     end();
     reader.font_surface->flags &= ~Uint32{SDL_HWSURFACE};
-    // Steady scrolling, as a held button gives it: each step moves the
-    // picture of two flips ago.
-    for (int k = 0; k < SCROLLS; k++) {
-        begin("one-line scroll");
-        scroll_by(reader.font_height);
-        end();
+    const uint32_t prose_page = first_full_page();
+    if (prose_page == reader.line_count) {
+        fprintf(stderr, "reader-steps: 20mb.txt has no page full of text\n");
+        return 1;
     }
-    for (int k = 0; k < SCROLLS; k++) {
-        begin("page scroll");
-        scroll_by(reader.page_step);
-        end();
-    }
+    reader.scroll_y = prose_page * reader.font_height;
+    begin("full redraw, a full page of prose");
+    draw_view(true);
+    end();
+    // From there forward and back again, a line at a time over two pages,
+    // then a page at a time over eight.
+    scrolls("one-line scroll, forward", reader.font_height, LINE_SCROLLS);
+    scrolls("one-line scroll, backward", -reader.font_height, LINE_SCROLLS);
+    scrolls("page scroll, forward", reader.page_step, PAGE_SCROLLS);
+    scrolls("page scroll, backward", -reader.page_step, PAGE_SCROLLS);
     if (chdir("listing") != 0) {
         fprintf(stderr, "reader-steps: no folder listing\n");
         return 1;

@@ -3,10 +3,12 @@
 #include "bench/processes.h"
 #include "harness/harness.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -41,12 +43,88 @@ std::vector<std::string> arm_block_log_options()
     return {"-d", "in_asm,exec,nochain", "-D", "/dev/stderr"};
 }
 
-bool read_block_runs(FILE* log, const std::function<void(uint32_t, uint32_t)>& ran)
+namespace {
+
+// A word of the instruction's code as qemu prints it: 8 hex digits for an
+// ARM instruction, 4 for each half of a Thumb one. No mnemonic of a store
+// is made of hex digits.
+bool is_code(std::string_view token)
+{
+    if (token.size() != 4 && token.size() != 8)
+        return false;
+    for (const char c : token)
+        if (!isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// The number in a register's name, "r4" or "d15"
+unsigned register_number(const char* from, const char* to)
+{
+    while (from < to && !isdigit(static_cast<unsigned char>(*from)))
+        from++;
+    return from < to ? unsigned(strtoul(from, nullptr, 10)) : 0;
+}
+
+// The registers in the list of operands "{r4, r5, lr}"; a range such as
+// "d8-d11" counts each of its registers.
+uint32_t registers_listed(const char* operands)
+{
+    const char* open = strchr(operands, '{');
+    const char* close = open ? strchr(open, '}') : nullptr;
+    if (!close)
+        return 0;
+    uint32_t n = 0;
+    for (const char* item = open + 1; item < close;) {
+        const char* end = item;
+        while (end < close && *end != ',')
+            end++;
+        const char* dash = item;
+        while (dash < end && *dash != '-')
+            dash++;
+        if (dash < end)
+            n += register_number(dash + 1, end) - register_number(item, dash) + 1;
+        else if (item + strspn(item, " ") < end)
+            n++;
+        item = end + 1;
+    }
+    return n;
+}
+
+std::string_view token_at(const char* p) { return {p, strcspn(p, " \t\r\n")}; }
+
+}  // namespace
+
+uint32_t stored_words(const char* instruction)
+{
+    const char* p = strchr(instruction, ':');
+    if (!p)
+        return 0;
+    p++;
+    std::string_view mnemonic;
+    for (;;) {
+        p += strspn(p, " \t");
+        mnemonic = token_at(p);
+        p += mnemonic.size();
+        if (!is_code(mnemonic))
+            break;
+    }
+    if (mnemonic.starts_with("strd") || mnemonic.starts_with("strexd"))
+        return 2;
+    if (mnemonic.starts_with("str") || mnemonic.starts_with("vstr"))
+        return 1;
+    if (mnemonic.starts_with("stm") || mnemonic.starts_with("push") ||
+        mnemonic.starts_with("vstm") || mnemonic.starts_with("vpush"))
+        return registers_listed(p);
+    return 0;
+}
+
+bool read_block_runs(FILE* log, const std::function<void(uint32_t, const arm_block&)>& ran)
 {
     // "IN:" opens a translated block, "0x<address>:" is one of its
     // instructions, "Trace ... [..../<address>/..." is one run of the block
     // that starts there.
-    std::unordered_map<uint32_t, uint32_t> length;
+    std::unordered_map<uint32_t, arm_block> blocks;
     uint32_t block = 0;
     bool opened = false, whole = true;
     char* line = nullptr;
@@ -57,15 +135,17 @@ bool read_block_runs(FILE* log, const std::function<void(uint32_t, uint32_t)>& r
         } else if (!strncmp(line, "0x", 2)) {
             const uint32_t address = uint32_t(strtoul(line + 2, nullptr, 16));
             if (!opened)
-                block = address, length[block] = 0, opened = true;
-            length[block]++;
+                block = address, blocks[block] = arm_block{}, opened = true;
+            arm_block& b = blocks[block];
+            b.instructions++;
+            b.stores += stored_words(line);
         } else if (!strncmp(line, "Trace", 5)) {
             const char* slash = strchr(line, '/');
             if (!slash)
                 continue;
             const uint32_t address = uint32_t(strtoul(slash + 1, nullptr, 16));
-            const auto run = length.find(address);
-            if (run == length.end())
+            const auto run = blocks.find(address);
+            if (run == blocks.end())
                 whole = false;
             else
                 ran(address, run->second);
@@ -91,7 +171,9 @@ int64_t arm_instructions(const std::vector<std::string>& program, const std::str
         return -1;
     FILE* in = fdopen(log, "r");
     int64_t executed = 0;
-    const bool whole = in && read_block_runs(in, [&](uint32_t, uint32_t n) { executed += n; });
+    const bool whole = in && read_block_runs(in, [&](uint32_t, const arm_block& b) {
+                           executed += b.instructions;
+                       });
     if (in)
         fclose(in);
     else

@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -170,7 +171,7 @@ void BM_break_lines_instructions(benchmark::State& state)
 // The same on the handheld's ARM, with qemu-arm running the ARM build of
 // reader-layout, over the first 2 MiB of the text (the prose repeats every
 // 240 KB, the shuffled prose is alike throughout, the other two repeat
-// every few dozen bytes).
+// every few dozen bytes), held to the handheld's goals.
 void BM_break_lines_arm_instructions(benchmark::State& state)
 {
     const text_file& t = texts[size_t(state.range(0))];
@@ -197,8 +198,22 @@ void BM_break_lines_arm_instructions(benchmark::State& state)
             break;
         }
     }
-    state.SetLabel(t.name);
-    state.counters["instr/byte"] = double(executed) / double(part_size);
+    const double per_byte = double(executed) / double(part_size);
+    // the handheld's goals, in ARM instructions a byte
+    const struct {
+        const char* text;
+        double most;
+    } goals[] = {{"prose 20 MB", 4.5}, {"short lines 3 MB", 8}, {"no spaces 20 MB", 6}};
+    std::string label = t.name;
+    for (const auto& g : goals) {
+        char verdict[64];
+        snprintf(verdict, sizeof verdict, ", goal ≤ %g a byte: %s", g.most,
+                 per_byte <= g.most ? "met" : "MISSED");
+        if (label == g.text)
+            label += verdict;
+    }
+    state.SetLabel(label);
+    state.counters["instr/byte"] = per_byte;
 }
 
 // --- Opening, and the memory of the whole process -----------------------

@@ -2,10 +2,11 @@
 // the ARM build of reader-steps (the handheld's own core) under qemu-arm,
 // which logs each block of code it translates and each time a block runs;
 // the instructions between two calls of step_mark are a step's count, in
-// the reader, SDL and the C library alike. Counts become milliseconds on
-// the ARM920T at an assumed number of cycles per instruction, at 200 MHz for
-// opening a document, 50 MHz for the rest; beside them, the same steps
-// timed on this machine.
+// the reader, SDL and the C library alike, and so are the words its store
+// instructions write. Counts become milliseconds on the ARM920T at an
+// assumed number of cycles per instruction, at 200 MHz for opening a
+// document, 50 MHz for the rest, and are held to the steps' goals; beside
+// them, the same steps timed on this machine.
 //
 //   reader-device-cost PREFIX ARM_STEPS PC_STEPS PROGRAM_DIR
 //
@@ -129,12 +130,18 @@ std::map<std::string, double> pc_ms(const std::string& steps, const std::string&
     return median;
 }
 
-// The instructions of each step under qemu-arm: from each call of
-// step_mark to the next.
-std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& prefix,
-                                                         const std::string& steps,
-                                                         const std::string& program_dir,
-                                                         const std::string& work_dir)
+// What one step ran on the ARM: its instructions, and the words its store
+// instructions wrote.
+struct arm_step {
+    std::string name;
+    uint64_t instructions = 0;
+    uint64_t stores = 0;
+};
+
+// The instructions and stores of each step under qemu-arm: from each call
+// of step_mark to the next.
+std::vector<arm_step> arm_counts(const std::string& prefix, const std::string& steps,
+                                 const std::string& program_dir, const std::string& work_dir)
 {
     struct stat st;
     const std::string mem = prefix + "/dev/mem";
@@ -163,16 +170,18 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     for (const std::string& option : arm_block_log_options())
         args.push_back(option);
     args.insert(args.end(), {arm_steps, arm_program_dir, work_dir});
-    std::vector<uint64_t> between;  // instructions from each mark to the next
+    std::vector<arm_step> between;  // from each mark to the next
     bool whole = false;
     const std::string out = output_of(
         args, "reader-steps under qemu-arm",
         [&](FILE* log) {
-            whole = read_block_runs(log, [&](uint32_t address, uint32_t instructions) {
+            whole = read_block_runs(log, [&](uint32_t address, const arm_block& block) {
                 if (address == mark)
-                    between.push_back(0);
-                if (!between.empty())
-                    between.back() += instructions;
+                    between.emplace_back();
+                if (!between.empty()) {
+                    between.back().instructions += block.instructions;
+                    between.back().stores += block.stores;
+                }
             });
         },
         true);
@@ -182,10 +191,65 @@ std::vector<std::pair<std::string, uint64_t>> arm_counts(const std::string& pref
     // marks come in pairs, a step between the two of each
     if (between.size() != 2 * printed.size())
         fail("qemu's log holds %zu marks for %zu steps", between.size(), printed.size());
-    std::vector<std::pair<std::string, uint64_t>> counts;
-    for (size_t k = 0; k < printed.size(); k++)
-        counts.emplace_back(printed[k].first, between[2 * k]);
+    std::vector<arm_step> counts;
+    for (size_t k = 0; k < printed.size(); k++) {
+        counts.push_back(between[2 * k]);
+        counts.back().name = printed[k].first;
+    }
     return counts;
+}
+
+// --- The goals -----------------------------------------------------------
+
+// What a step is held to: its costliest run in milliseconds on the
+// device, its mean and its most in instructions; 0 where it has no such
+// goal.
+struct goal {
+    const char* step;
+    double ms;
+    uint64_t mean, most;
+};
+constexpr goal GOALS[] = {
+    {"open 1 MB", 150, 5'000'000, 0},
+    {"full redraw, a full page of prose", 0, 150'000, 0},
+    {"one-line scroll, forward", 8, 30'000, 40'000},
+    {"one-line scroll, backward", 8, 30'000, 40'000},
+    {"page scroll, forward", 30, 150'000, 0},
+    {"page scroll, backward", 30, 150'000, 0},
+    {"list 1,000 entries", 0, 300'000, 0},
+};
+
+std::string with_commas(uint64_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t k = 0; k < digits.size(); k++) {
+        if (k > 0 && (digits.size() - k) % 3 == 0)
+            out += ',';
+        out += digits[k];
+    }
+    return out;
+}
+
+// "< 8 ms: met; mean ≤ 30,000: met; most ≤ 40,000: MISSED", or "". A step
+// run once has no mean but its count.
+std::string verdicts(const std::string& step, size_t runs, double ms, double mean, uint64_t most)
+{
+    std::string all;
+    const auto add = [&](const std::string& what, bool met) {
+        all += (all.empty() ? "" : "; ") + what + ": " + (met ? "met" : "MISSED");
+    };
+    for (const goal& g : GOALS) {
+        if (step != g.step)
+            continue;
+        if (g.ms > 0)
+            add("< " + std::to_string(int(g.ms)) + " ms", ms < g.ms);
+        if (g.mean > 0)
+            add((runs > 1 ? "mean ≤ " : "≤ ") + with_commas(g.mean), mean <= double(g.mean));
+        if (g.most > 0)
+            add("most ≤ " + with_commas(g.most), most <= g.most);
+    }
+    return all;
 }
 
 }  // namespace
@@ -205,43 +269,42 @@ int main(int argc, char** argv)
 
     // Steps that come several times: their mean and the most any one took.
     std::vector<std::string> order;
-    std::map<std::string, std::vector<uint64_t>> by_name;
-    for (const auto& [name, n] : counts) {
-        if (by_name[name].empty())
-            order.push_back(name);
-        by_name[name].push_back(n);
+    std::map<std::string, std::vector<arm_step>> by_name;
+    for (const arm_step& step : counts) {
+        if (by_name[step.name].empty())
+            order.push_back(step.name);
+        by_name[step.name].push_back(step);
     }
-    struct goal {
-        const char* step;
-        double ms;
-    };
-    const goal goals[] = {{"open 1 MB", 150}, {"one-line scroll", 8}, {"page scroll", 30}};
-    printf(
-        "ARM instructions counted under qemu-arm, the mean and the most of one step; ms on the\n"
-        "ARM920T for the most, at %.1f cycles per instruction, at 200 MHz to open a document and\n"
-        "50 MHz for the rest. PC: the same step on this machine, in a fresh process each time,\n"
-        "the median of 5 runs.\n\n",
-        CYCLES_PER_INSTRUCTION);
-    printf("%-32s %12s %12s %10s %4s %9s  %s\n", "step", "instructions", "most", "device ms", "MHz",
-           "PC ms", "goal");
+    // a goal whose step went missing would read as no goal at all
+    for (const goal& g : GOALS)
+        if (!by_name.count(g.step))
+            fail("reader-steps ran no step \"%s\", which has a goal", g.step);
+    printf("ARM instructions counted under qemu-arm, the mean and the most of one step, and the\n"
+           "words stored: every store the step's instructions make, to the screen and elsewhere\n"
+           "(str, strb, strh 1, strd 2, stm and push 1 a register; a conditional store counts\n"
+           "whether or not it stores), the mean of one step. ms on the ARM920T for the most, at\n"
+           "%.1f cycles per instruction, at 200 MHz to open a document and 50 MHz for the rest.\n"
+           "PC: the same step on this machine, in a fresh process each time, the median of\n"
+           "5 runs.\n\n",
+           CYCLES_PER_INSTRUCTION);
+    printf("%-34s %12s %12s %10s %10s %4s %9s  %s\n", "step", "instructions", "most", "stores",
+           "device ms", "MHz", "PC ms", "goal");
     for (const std::string& name : order) {
-        const auto& n = by_name[name];
-        uint64_t sum = 0, most = 0;
-        for (uint64_t x : n)
-            sum += x, most = std::max(most, x);
-        const double mean = double(sum) / double(n.size());
+        const auto& runs = by_name[name];
+        uint64_t sum = 0, most = 0, stored = 0;
+        for (const arm_step& run : runs) {
+            sum += run.instructions, stored += run.stores;
+            most = std::max(most, run.instructions);
+        }
+        const double mean = double(sum) / double(runs.size());
         const int mhz = name.rfind("open", 0) == 0 ? 200 : 50;
         const double ms = double(most) * CYCLES_PER_INSTRUCTION / (mhz * 1e3);
-        std::string verdict;
-        for (const goal& g : goals)
-            if (name == g.step)
-                verdict =
-                    "< " + std::to_string(int(g.ms)) + " ms: " + (ms < g.ms ? "met" : "MISSED");
         const auto timed = pc.find(name);
         if (timed == pc.end())
             fail("no time on this machine for %s", name.c_str());
-        printf("%-32s %12.0f %12llu %10.2f %4d %9.3f  %s\n", name.c_str(), mean,
-               static_cast<unsigned long long>(most), ms, mhz, timed->second, verdict.c_str());
+        printf("%-34s %12.0f %12llu %10.0f %10.2f %4d %9.3f  %s\n", name.c_str(), mean,
+               static_cast<unsigned long long>(most), double(stored) / double(runs.size()), ms, mhz,
+               timed->second, verdicts(name, runs.size(), ms, mean, most).c_str());
     }
     return 0;
 }
