@@ -1,3 +1,4 @@
+// The listing of the working directory, made in one pass over its entries.
 // Whether an entry can be opened as a directory is the only test of its
 // type, so a link to a directory is a directory and a directory that
 // cannot be read is not.
@@ -19,7 +20,36 @@ namespace {
 
 constexpr size_t LISTING_BLOCK = 1048576;
 
-size_t listing_capacity, listing_length;
+// One pass over the directory gathers the listing in two regions, the
+// directories in one and the ".txt" files in the other, each in reading
+// order; the files join the directories after the last entry.
+struct region {
+    char* bytes;
+    size_t capacity, length;
+};
+
+region start_region()
+{
+    char* bytes = static_cast<char*>(malloc(LISTING_BLOCK));
+    if (!bytes)
+        end_quietly();
+    return {bytes, LISTING_BLOCK, 0};
+}
+
+// Room for more bytes and the NUL that ends the text: a listing larger
+// than the block grows it.
+void make_room(region& r, size_t more)
+{
+    const size_t needed = r.length + more + 1;
+    if (needed <= r.capacity)
+        return;
+    while (r.capacity < needed)
+        r.capacity *= 2;
+    char* grown = static_cast<char*>(realloc(r.bytes, r.capacity));
+    if (!grown)
+        end_quietly();
+    r.bytes = grown;
+}
 
 // Opening it for reading as a directory, as opendir does, without the
 // buffer opendir would allocate. What the reading already names a file, a
@@ -41,29 +71,29 @@ bool is_directory(const dirent* entry)
     return true;
 }
 
-bool is_txt(const char* name)
+// The name is copied to the end of the region as it is, whatever bytes it
+// holds, its length found in the same scan; "/" for a directory and the
+// newline that ends the entry follow. A file's name is kept only when it
+// ends in ".txt", compared byte for byte. The entry's record holds the name
+// and its NUL, so its length is room enough for the name, "/" and newline.
+void append_entry(region& r, const dirent* entry, bool directory)
 {
-    const size_t length = strlen(name);
-    return length >= 4 && memcmp(name + length - 4, ".txt", 4) == 0;
-}
-
-// Appends name and suffix; a listing larger than the block grows it, with
-// room kept for the NUL that ends the text.
-void append_entry(const char* name, const char* suffix)
-{
-    const size_t name_length = strlen(name), suffix_length = strlen(suffix);
-    const size_t needed = listing_length + name_length + suffix_length + 1;
-    if (needed > listing_capacity) {
-        while (listing_capacity < needed)
-            listing_capacity *= 2;
-        char* grown = static_cast<char*>(realloc(reader.text_buffer, listing_capacity));
-        if (!grown)
-            end_quietly();
-        reader.text_buffer = grown;
-    }
-    memcpy(reader.text_buffer + listing_length, name, name_length);
-    memcpy(reader.text_buffer + listing_length + name_length, suffix, suffix_length);
-    listing_length += name_length + suffix_length;
+    make_room(r, entry->d_reclen);
+    char* const start = r.bytes + r.length;
+    char* at = start;
+    const char* name = entry->d_name;
+    char c;
+    do {
+        c = *name++;
+        *at++ = c;
+    } while (c != 0);
+    at = start + (name - entry->d_name - 1);  // on the NUL copied with the name
+    if (directory)
+        *at++ = '/';
+    else if (at - start < 4 || memcmp(at - 4, ".txt", 4) != 0)
+        return;
+    *at++ = '\n';
+    r.length = size_t(at - r.bytes);
 }
 
 }  // namespace
@@ -71,28 +101,27 @@ void append_entry(const char* name, const char* suffix)
 void list_directory()
 {
     free(reader.text_buffer);
-    reader.text_buffer = static_cast<char*>(malloc(LISTING_BLOCK));
-    if (!reader.text_buffer)
-        end_quietly();
-    listing_capacity = LISTING_BLOCK;
-    listing_length = 0;
+    reader.text_buffer = nullptr;
+    region directories = start_region(), files = start_region();
 
     DIR* dir = opendir(".");
     if (!dir)
         end_quietly();
     video_title(".");
-    while (const dirent* entry = readdir(dir))
-        if (is_directory(entry))
-            append_entry(entry->d_name, "/\n");
-    rewinddir(dir);
-    while (const dirent* entry = readdir(dir))
-        if (is_txt(entry->d_name) && !is_directory(entry))
-            append_entry(entry->d_name, "\n");
+    while (const dirent* entry = readdir(dir)) {
+        const bool directory = is_directory(entry);
+        append_entry(directory ? directories : files, entry, directory);
+    }
     closedir(dir);
+    make_room(directories, files.length);
+    memcpy(directories.bytes + directories.length, files.bytes, files.length);
+    directories.length += files.length;
+    free(files.bytes);
 
     // The final newline becomes the NUL that ends the text; a reading that
     // gave no entry at all leaves an empty listing.
-    reader.text_length = static_cast<uint32_t>(listing_length ? listing_length - 1 : 0);
+    reader.text_buffer = directories.bytes;
+    reader.text_length = static_cast<uint32_t>(directories.length ? directories.length - 1 : 0);
     reader.text_buffer[reader.text_length] = '\0';
 
     reader.scroll_y = 0;
