@@ -14,11 +14,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t LISTING_BLOCK = 1048576;
+
+// The directory's records come straight from the kernel, a block of them
+// a call: readdir would add a call, a lock and its release for each one.
+alignas(dirent64) char records[32768];
 
 // One pass over the directory gathers the listing in two regions, the
 // directories in one and the ".txt" files in the other, each in reading
@@ -54,10 +59,11 @@ void make_room(region& r, size_t more)
 // Opening it for reading as a directory, as opendir does, without the
 // buffer opendir would allocate. What the reading already names a file, a
 // pipe, a device or a socket can never be opened so, and is not tried.
-bool is_directory(const dirent* entry)
+bool is_directory(const dirent64* entry)
 {
+    if (entry->d_type == DT_REG)  // the most common, at the least cost
+        return false;
     switch (entry->d_type) {
-        case DT_REG:
         case DT_FIFO:
         case DT_CHR:
         case DT_BLK:
@@ -76,7 +82,7 @@ bool is_directory(const dirent* entry)
 // newline that ends the entry follow. A file's name is kept only when it
 // ends in ".txt", compared byte for byte. The entry's record holds the name
 // and its NUL, so its length is room enough for the name, "/" and newline.
-void append_entry(region& r, const dirent* entry, bool directory)
+void append_entry(region& r, const dirent64* entry, bool directory)
 {
     make_room(r, entry->d_reclen);
     char* const start = r.bytes + r.length;
@@ -104,15 +110,19 @@ void list_directory()
     reader.text_buffer = nullptr;
     region directories = start_region(), files = start_region();
 
-    DIR* dir = opendir(".");
-    if (!dir)
+    const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir == -1)
         end_quietly();
     video_title(".");
-    while (const dirent* entry = readdir(dir)) {
-        const bool directory = is_directory(entry);
-        append_entry(directory ? directories : files, entry, directory);
-    }
-    closedir(dir);
+    // A reading that fails ends the listing, as the end of the entries does.
+    for (long got; (got = syscall(SYS_getdents64, dir, records, sizeof records)) > 0;)
+        for (long at = 0; at < got;) {
+            const dirent64* entry = reinterpret_cast<const dirent64*>(records + at);
+            const bool directory = is_directory(entry);
+            append_entry(directory ? directories : files, entry, directory);
+            at += entry->d_reclen;
+        }
+    close(dir);
     make_room(directories, files.length);
     memcpy(directories.bytes + directories.length, files.bytes, files.length);
     directories.length += files.length;
