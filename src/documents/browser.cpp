@@ -77,29 +77,18 @@ bool is_directory(const dirent64* entry)
     return true;
 }
 
-// The name is copied to the end of the region as it is, whatever bytes it
-// holds, its length found in the same scan; "/" for a directory and the
-// newline that ends the entry follow. A file's name is kept only when it
-// ends in ".txt", compared byte for byte. The entry's record holds the name
-// and its NUL, so its length is room enough for the name, "/" and newline.
-void append_entry(region& r, const dirent64* entry, bool directory)
+// Copies the name as it is, whatever bytes it holds, with its NUL: its
+// length found in the same scan. Gives where the NUL went.
+char* copy_name(char* to, const char* name)
 {
-    make_room(r, entry->d_reclen);
-    char* const start = r.bytes + r.length;
-    char* at = start;
-    const char* name = entry->d_name;
+    const char* from = name;
+    char* at = to;
     char c;
     do {
-        c = *name++;
+        c = *from++;
         *at++ = c;
     } while (c != 0);
-    at = start + (name - entry->d_name - 1);  // on the NUL copied with the name
-    if (directory)
-        *at++ = '/';
-    else if (at - start < 4 || memcmp(at - 4, ".txt", 4) != 0)
-        return;
-    *at++ = '\n';
-    r.length = size_t(at - r.bytes);
+    return to + (from - name - 1);  // found from the source: a load and a store a byte
 }
 
 }  // namespace
@@ -115,13 +104,32 @@ void list_directory()
         end_quietly();
     video_title(".");
     // A reading that fails ends the listing, as the end of the entries does.
-    for (long got; (got = syscall(SYS_getdents64, dir, records, sizeof records)) > 0;)
+    for (long got; (got = syscall(SYS_getdents64, dir, records, sizeof records)) > 0;) {
+        // A record holds its name and NUL after a header of 19 bytes, so the
+        // block is room enough for its names, each with "/" and a newline.
+        make_room(directories, size_t(got));
+        make_room(files, size_t(got));
+        char* to_directories = directories.bytes + directories.length;
+        char* to_files = files.bytes + files.length;
         for (long at = 0; at < got;) {
             const dirent64* entry = reinterpret_cast<const dirent64*>(records + at);
-            const bool directory = is_directory(entry);
-            append_entry(directory ? directories : files, entry, directory);
             at += entry->d_reclen;
+            if (is_directory(entry)) {
+                to_directories = copy_name(to_directories, entry->d_name);
+                *to_directories++ = '/';
+                *to_directories++ = '\n';
+            } else {
+                // kept only when the name ends in ".txt", compared byte for byte
+                char* end = copy_name(to_files, entry->d_name);
+                if (end - to_files >= 4 && memcmp(end - 4, ".txt", 4) == 0) {
+                    *end++ = '\n';
+                    to_files = end;
+                }
+            }
         }
+        directories.length = size_t(to_directories - directories.bytes);
+        files.length = size_t(to_files - files.bytes);
+    }
     close(dir);
     make_room(directories, files.length);
     memcpy(directories.bytes + directories.length, files.bytes, files.length);
