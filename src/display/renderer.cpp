@@ -140,3 +140,10 @@ void draw_view(bool full)
     reader.back_buffer_y = video_pages() == 2 ? reader.front_buffer_y : reader.scroll_y;
     reader.front_buffer_y = reader.scroll_y;
 }
+
+void draw_all_pages()
+{
+    draw_view(true);
+    if (video_pages() == 2)
+        draw_view(true);
+}

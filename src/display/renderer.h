@@ -4,3 +4,8 @@
 #pragma once
 
 void draw_view(bool full);
+
+// A text just laid out, drawn whole into every page the screen takes turns
+// with, so that the page drawn next holds it too: each of two pages once, a
+// single buffer (which keeps the picture it shows) once.
+void draw_all_pages();

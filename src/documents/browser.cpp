@@ -1,3 +1,4 @@
+// The listing of the working directory, made in one pass over its entries.
 // Whether an entry can be opened as a directory is the only test of its
 // type, so a link to a directory is a directory and a directory that
 // cannot be read is not.
@@ -13,21 +14,56 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t LISTING_BLOCK = 1048576;
 
-size_t listing_capacity, listing_length;
+// The directory's records come straight from the kernel, a block of them
+// a call: readdir would add a call, a lock and its release for each one.
+alignas(dirent64) char records[32768];
+
+// One pass over the directory gathers the listing in two regions, the
+// directories in one and the ".txt" files in the other, each in reading
+// order; the files join the directories after the last entry.
+struct region {
+    char* bytes;
+    size_t capacity, length;
+};
+
+region start_region()
+{
+    char* bytes = static_cast<char*>(malloc(LISTING_BLOCK));
+    if (!bytes)
+        end_quietly();
+    return {bytes, LISTING_BLOCK, 0};
+}
+
+// Room for more bytes and the NUL that ends the text: a listing larger
+// than the block grows it.
+void make_room(region& r, size_t more)
+{
+    const size_t needed = r.length + more + 1;
+    if (needed <= r.capacity)
+        return;
+    while (r.capacity < needed)
+        r.capacity *= 2;
+    char* grown = static_cast<char*>(realloc(r.bytes, r.capacity));
+    if (!grown)
+        end_quietly();
+    r.bytes = grown;
+}
 
 // Opening it for reading as a directory, as opendir does, without the
 // buffer opendir would allocate. What the reading already names a file, a
 // pipe, a device or a socket can never be opened so, and is not tried.
-bool is_directory(const dirent* entry)
+bool is_directory(const dirent64* entry)
 {
+    if (entry->d_type == DT_REG)  // the most common, at the least cost
+        return false;
     switch (entry->d_type) {
-        case DT_REG:
         case DT_FIFO:
         case DT_CHR:
         case DT_BLK:
@@ -41,29 +77,18 @@ bool is_directory(const dirent* entry)
     return true;
 }
 
-bool is_txt(const char* name)
+// Copies the name as it is, whatever bytes it holds, with its NUL: its
+// length found in the same scan. Gives where the NUL went.
+char* copy_name(char* to, const char* name)
 {
-    const size_t length = strlen(name);
-    return length >= 4 && memcmp(name + length - 4, ".txt", 4) == 0;
-}
-
-// Appends name and suffix; a listing larger than the block grows it, with
-// room kept for the NUL that ends the text.
-void append_entry(const char* name, const char* suffix)
-{
-    const size_t name_length = strlen(name), suffix_length = strlen(suffix);
-    const size_t needed = listing_length + name_length + suffix_length + 1;
-    if (needed > listing_capacity) {
-        while (listing_capacity < needed)
-            listing_capacity *= 2;
-        char* grown = static_cast<char*>(realloc(reader.text_buffer, listing_capacity));
-        if (!grown)
-            end_quietly();
-        reader.text_buffer = grown;
-    }
-    memcpy(reader.text_buffer + listing_length, name, name_length);
-    memcpy(reader.text_buffer + listing_length + name_length, suffix, suffix_length);
-    listing_length += name_length + suffix_length;
+    const char* from = name;
+    char* at = to;
+    char c;
+    do {
+        c = *from++;
+        *at++ = c;
+    } while (c != 0);
+    return to + (from - name - 1);  // found from the source: a load and a store a byte
 }
 
 }  // namespace
@@ -71,28 +96,50 @@ void append_entry(const char* name, const char* suffix)
 void list_directory()
 {
     free(reader.text_buffer);
-    reader.text_buffer = static_cast<char*>(malloc(LISTING_BLOCK));
-    if (!reader.text_buffer)
-        end_quietly();
-    listing_capacity = LISTING_BLOCK;
-    listing_length = 0;
+    reader.text_buffer = nullptr;
+    region directories = start_region(), files = start_region();
 
-    DIR* dir = opendir(".");
-    if (!dir)
+    const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir == -1)
         end_quietly();
     video_title(".");
-    while (const dirent* entry = readdir(dir))
-        if (is_directory(entry))
-            append_entry(entry->d_name, "/\n");
-    rewinddir(dir);
-    while (const dirent* entry = readdir(dir))
-        if (is_txt(entry->d_name) && !is_directory(entry))
-            append_entry(entry->d_name, "\n");
-    closedir(dir);
+    // A reading that fails ends the listing, as the end of the entries does.
+    for (long got; (got = syscall(SYS_getdents64, dir, records, sizeof records)) > 0;) {
+        // A record holds its name and NUL after a header of 19 bytes, so the
+        // block is room enough for its names, each with "/" and a newline.
+        make_room(directories, size_t(got));
+        make_room(files, size_t(got));
+        char* to_directories = directories.bytes + directories.length;
+        char* to_files = files.bytes + files.length;
+        for (long at = 0; at < got;) {
+            const dirent64* entry = reinterpret_cast<const dirent64*>(records + at);
+            at += entry->d_reclen;
+            if (is_directory(entry)) {
+                to_directories = copy_name(to_directories, entry->d_name);
+                *to_directories++ = '/';
+                *to_directories++ = '\n';
+            } else {
+                // kept only when the name ends in ".txt", compared byte for byte
+                char* end = copy_name(to_files, entry->d_name);
+                if (end - to_files >= 4 && memcmp(end - 4, ".txt", 4) == 0) {
+                    *end++ = '\n';
+                    to_files = end;
+                }
+            }
+        }
+        directories.length = size_t(to_directories - directories.bytes);
+        files.length = size_t(to_files - files.bytes);
+    }
+    close(dir);
+    make_room(directories, files.length);
+    memcpy(directories.bytes + directories.length, files.bytes, files.length);
+    directories.length += files.length;
+    free(files.bytes);
 
     // The final newline becomes the NUL that ends the text; a reading that
     // gave no entry at all leaves an empty listing.
-    reader.text_length = static_cast<uint32_t>(listing_length ? listing_length - 1 : 0);
+    reader.text_buffer = directories.bytes;
+    reader.text_length = static_cast<uint32_t>(directories.length ? directories.length - 1 : 0);
     reader.text_buffer[reader.text_length] = '\0';
 
     reader.scroll_y = 0;

@@ -6,6 +6,7 @@
 
 #include "display/layout.h"
 #include "display/view.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,35 @@ TEST_F(Renderer, WorkedTraceMovesAndPaintsOnlyTheBand)
     EXPECT_TRUE(row_is(picture, 120, POISON)) << "only the flip";
     EXPECT_EQ(reader.back_buffer_y, 28u);
     EXPECT_EQ(reader.front_buffer_y, 14u);
+}
+
+// Both pages hold the new text, whatever they held before: the next
+// scroll moves it on either.
+TEST_F(Renderer, ANewTextIsDrawnIntoBothPages)
+{
+    set_text(numbered_lines(100));
+    break_lines();
+    reader.scroll_y = 28;
+    reader.back_buffer_y = reader.front_buffer_y = 28;  // as an old text left them
+    for (int k = 0; k < 2; k++) {
+        for (int row = 0; row < 240; row++)
+            poison_drawing_row(row);
+        video_flip(reader.screen);
+    }
+    draw_all_pages();
+    const auto shown = shown_picture(), drawing = drawing_page();
+    for (int row = 0; row < 240; row++) {
+        ASSERT_FALSE(row_is(shown, row, POISON)) << row;
+        ASSERT_FALSE(row_is(drawing, row, POISON)) << row;
+    }
+    EXPECT_EQ(drawing, shown);
+    EXPECT_EQ(reader.back_buffer_y, 28u);
+    EXPECT_EQ(reader.front_buffer_y, 28u);
+    reader.scroll_y = 14;
+    draw_view(false);
+    const auto scrolled = shown_picture();
+    draw_view(true);
+    EXPECT_EQ(scrolled, shown_picture());
 }
 
 TEST_F(Renderer, MovesDownAndRedrawsWholeBeyondAScreen)

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +84,101 @@ TEST_F(Browser, DirectoriesFirstThenTxtFiles)
     EXPECT_EQ(reader.reader_mode, MODE_BROWSING);
     EXPECT_EQ(reader.scroll_y, 0u);
     EXPECT_EQ(reader.line_count, 11u);
+}
+
+// The listing's exact bytes: each directory as "name/\n", then each file as
+// "name\n", each group in the reading's order, without the last newline.
+std::string expected_listing(const std::vector<std::string>& order,
+                             const std::set<std::string>& dirs, const std::set<std::string>& files)
+{
+    std::string text;
+    for (const std::string& name : order)
+        if (dirs.count(name))
+            text += name + "/\n";
+    for (const std::string& name : order)
+        if (files.count(name))
+            text += name + "\n";
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+// Names hold any byte but "/" and NUL, a newline among them: each is listed
+// as it is, the directories and .txt files mixed in the reading.
+TEST_F(Browser, EveryNameIsListedAsItIsInOneReading)
+{
+    const std::string long_dir(255, 'd'), long_file = std::string(251, 'f') + ".txt";
+    for (const std::string d : {"sub", "a\ndir", "with space.txt", "plain", long_dir.c_str()})
+        ASSERT_EQ(mkdir((dir / d).c_str(), 0755), 0) << d;
+    for (const std::string f :
+         {"two\nlines.txt", " .txt", "\t.txt", "\xff\x01.txt", "notes.txt.bak", "x.tx", "\n.TXT",
+          "tail.txt\n", "txt", long_file.c_str()})
+        write_file(dir / f, "");
+    ASSERT_EQ(symlink("sub", (dir / "to_sub").c_str()), 0);
+    ASSERT_EQ(symlink("sub", (dir / "to_sub.txt").c_str()), 0);
+    ASSERT_EQ(symlink(" .txt", (dir / "to_file.txt").c_str()), 0);
+    ASSERT_EQ(symlink("loop.txt", (dir / "loop.txt").c_str()), 0);  // opens as nothing
+    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+    scoped_cwd in(dir.path);
+    list_directory();
+    EXPECT_EQ(listing(), expected_listing(reading_order(dir.path),
+                                          {".", "..", "sub", "a\ndir", "with space.txt", "plain",
+                                           long_dir, "to_sub", "to_sub.txt"},
+                                          {"two\nlines.txt", " .txt", "\t.txt", "\xff\x01.txt",
+                                           long_file, "to_file.txt", "loop.txt", "pipe.txt"}));
+    EXPECT_EQ(reader.text_buffer[reader.text_length], '\0');
+}
+
+// Who cannot open a directory does not list it as one: a ".txt" name is
+// then listed among the files, a link to it as well. Root opens every
+// directory, so root's test lists as nobody.
+TEST_F(Browser, ADirectoryThatCannotBeOpenedIsNoDirectory)
+{
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    for (const char* d : {"locked", "locked.txt", "open"})
+        ASSERT_EQ(mkdir((dir / d).c_str(), 0755), 0);
+    ASSERT_EQ(symlink("locked", (dir / "to_locked.txt").c_str()), 0);
+    for (const char* d : {"locked", "locked.txt"})
+        ASSERT_EQ(chmod((dir / d).c_str(), 0), 0);
+    const std::string expected = expected_listing(reading_order(dir.path), {".", "..", "open"},
+                                                  {"locked.txt", "to_locked.txt"});
+    scoped_cwd in(dir.path);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0)
+                _exit(2);
+            list_directory();
+            if (listing() != expected) {
+                fprintf(stderr, "listed \"%s\"", listing().c_str());
+                _exit(1);
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Past the first block, whichever group outgrows it: the directories
+// during the reading, or the two groups only once joined.
+TEST_F(Browser, ListingsLargerThanTheBlockGrowInEitherGroup)
+{
+    const std::string stem(240, 'n');
+    const std::pair<int, int> cases[] = {{4300, 0}, {2200, 2200}};  // directories, files
+    for (auto [dir_count, file_count] : cases) {
+        temp_dir place;
+        std::set<std::string> dirs = {".", ".."}, files;
+        for (int k = 0; k < dir_count; k++) {
+            dirs.insert(stem + std::to_string(k));
+            ASSERT_EQ(mkdir((place / (stem + std::to_string(k))).c_str(), 0755), 0);
+        }
+        for (int k = 0; k < file_count; k++) {
+            files.insert(stem + std::to_string(k) + ".txt");
+            write_file(place / (stem + std::to_string(k) + ".txt"), "");
+        }
+        scoped_cwd in(place.path);
+        list_directory();
+        EXPECT_GT(reader.text_length, 1048576u) << dir_count;
+        EXPECT_EQ(listing(), expected_listing(reading_order(place.path), dirs, files)) << dir_count;
+    }
 }
 
 TEST_F(Browser, OnlyDotAndDotDot)
