@@ -12,6 +12,7 @@
 #include "display/renderer.h"
 
 #include "display/metrics.h"
+#include "display/pixels.h"
 
 #include <algorithm>
 
@@ -19,8 +20,7 @@ namespace {
 
 void fill_rows(int32_t first, int32_t count)
 {
-    SDL_Rect band = {0, static_cast<Sint16>(first), SCREEN_WIDTH, static_cast<Uint16>(count)};
-    SDL_FillRect(reader.screen, &band, reader.background_pixel);
+    fill_band(reader.screen, first, count, reader.background_pixel);
 }
 
 // SDL_UpperBlit's clipping, to the font surface and then to the screen's
@@ -104,10 +104,10 @@ void draw_view(bool full)
             fill_rows(0, SCREEN_HEIGHT);
             limit = SCREEN_HEIGHT;
         } else {
-            // One copy of the page onto itself, clipped by SDL, moves what
-            // survives; a line across the band's edge is drawn whole.
-            SDL_Rect to = {0, static_cast<Sint16>(d), 0, 0};
-            SDL_UpperBlit(reader.screen, nullptr, reader.screen, &to);
+            // One copy of the page onto itself, clipped as SDL clips it,
+            // moves what survives; a line across the band's edge is drawn
+            // whole.
+            move_picture(reader.screen, d);
             // The move also carries a border row of the old picture into
             // the text: row d going down, row 239 + d going up. The line
             // under it is drawn again too; from whole-line positions it
