@@ -3,7 +3,7 @@
 // the hardware for it (blit_hw, blit_fill); every other one it does with
 // the CPU: a blit of a surface onto itself a row at a time, downwards a
 // byte at a time, and a fill a store a word. Here those are done with
-// memmove over whole rows and with store-multiples of eight words.
+// store-multiples of eight words, four a turn.
 #include "display/pixels.h"
 
 #include "platform/platform.h"
@@ -27,22 +27,84 @@ bool hardware_fills(const SDL_Surface* s)
 void fill_words(uint32_t* p, uint32_t n, uint32_t v)
 {
 #if defined(__arm__) && !defined(__thumb__)
-    // eight words a store, in bursts on the bus
-    uint32_t* const blocks_end = p + (n & ~7u);
-    if (p != blocks_end)
-        asm volatile(
-            "mov r3, %[v]\n\tmov r4, %[v]\n\tmov r5, %[v]\n\tmov r6, %[v]\n\t"
-            "mov r8, %[v]\n\tmov r9, %[v]\n\tmov r10, %[v]\n\tmov ip, %[v]\n"
-            "1:\tstmia %[p]!, {r3, r4, r5, r6, r8, r9, r10, ip}\n\t"
-            "cmp %[p], %[end]\n\t"
-            "bne 1b"
-            : [p] "+r"(p)
-            : [v] "r"(v), [end] "r"(blocks_end)
-            : "r3", "r4", "r5", "r6", "r8", "r9", "r10", "ip", "cc", "memory");
-    n &= 7;
+    // 32 words a turn in four store-multiples, bursts on the bus
+    if (n >= 32) {
+        uint32_t turns = n >> 5;
+        asm volatile("mov r3, %[v]\n\tmov r4, %[v]\n\tmov r5, %[v]\n\tmov r6, %[v]\n\t"
+                     "mov r7, %[v]\n\tmov r8, %[v]\n\tmov r9, %[v]\n\tmov r10, %[v]\n"
+                     "1:\tstmia %[p]!, {r3-r10}\n\tstmia %[p]!, {r3-r10}\n\t"
+                     "stmia %[p]!, {r3-r10}\n\tstmia %[p]!, {r3-r10}\n\t"
+                     "subs %[turns], %[turns], #1\n\t"
+                     "bne 1b"
+                     : [p] "+r"(p), [turns] "+r"(turns)
+                     : [v] "r"(v)
+                     : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+        n &= 31;
+    }
 #endif
     for (; n > 0; n--)
         *p++ = v;
+}
+
+// n bytes, a multiple of 4, between word-aligned blocks that may overlap:
+// from the start when the target lies before the source, else from the
+// end. Each store-multiple writes only words its load has read.
+void move_words(uint8_t* to, const uint8_t* from, uint32_t n)
+{
+    uint32_t* t = reinterpret_cast<uint32_t*>(to);
+    const uint32_t* f = reinterpret_cast<const uint32_t*>(from);
+    uint32_t words = n >> 2;
+    if (to < from) {
+#if defined(__arm__) && !defined(__thumb__)
+        if (words >= 32) {
+            uint32_t turns = words >> 5;
+            asm volatile("1:\tldmia %[f]!, {r3-r10}\n\tstmia %[t]!, {r3-r10}\n\t"
+                         "ldmia %[f]!, {r3-r10}\n\tstmia %[t]!, {r3-r10}\n\t"
+                         "ldmia %[f]!, {r3-r10}\n\tstmia %[t]!, {r3-r10}\n\t"
+                         "ldmia %[f]!, {r3-r10}\n\tstmia %[t]!, {r3-r10}\n\t"
+                         "subs %[turns], %[turns], #1\n\t"
+                         "bne 1b"
+                         : [t] "+r"(t), [f] "+r"(f), [turns] "+r"(turns)
+                         :
+                         : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+            words &= 31;
+        }
+#endif
+        for (; words > 0; words--) {
+            *t++ = *f++;
+            asm("" : "+r"(t));  // a loop, not a library call
+        }
+    } else {
+        t += words, f += words;
+#if defined(__arm__) && !defined(__thumb__)
+        if (words >= 32) {
+            uint32_t turns = words >> 5;
+            asm volatile("1:\tldmdb %[f]!, {r3-r10}\n\tstmdb %[t]!, {r3-r10}\n\t"
+                         "ldmdb %[f]!, {r3-r10}\n\tstmdb %[t]!, {r3-r10}\n\t"
+                         "ldmdb %[f]!, {r3-r10}\n\tstmdb %[t]!, {r3-r10}\n\t"
+                         "ldmdb %[f]!, {r3-r10}\n\tstmdb %[t]!, {r3-r10}\n\t"
+                         "subs %[turns], %[turns], #1\n\t"
+                         "bne 1b"
+                         : [t] "+r"(t), [f] "+r"(f), [turns] "+r"(turns)
+                         :
+                         : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+            words &= 31;
+        }
+#endif
+        for (; words > 0; words--) {
+            *--t = *--f;
+            asm("" : "+r"(t));
+        }
+    }
+}
+
+// memmove, in words where both ends and the length allow it.
+void move_bytes(uint8_t* to, const uint8_t* from, uint32_t n)
+{
+    if (((reinterpret_cast<uintptr_t>(to) | reinterpret_cast<uintptr_t>(from) | n) & 3) == 0)
+        move_words(to, from, n);
+    else
+        memmove(to, from, n);
 }
 
 // n pixels from p on: a halfword to reach a word boundary, whole words,
@@ -90,15 +152,15 @@ void move_picture(SDL_Surface* screen, int dy)
     uint8_t* into = pixels + y * pitch + x * bpp;
     const size_t row = size_t(w * bpp);
     if (row == size_t(pitch)) {
-        memmove(into, from, row * size_t(h));  // whole rows: one block
+        move_bytes(into, from, uint32_t(row * size_t(h)));  // whole rows: one block
     } else if (into < from) {
         // as SDL: each row before the one it overwrites is read
         for (; h > 0; h--, from += pitch, into += pitch)
-            memmove(into, from, row);
+            move_bytes(into, from, uint32_t(row));
     } else {
         from += (h - 1) * pitch, into += (h - 1) * pitch;
         for (; h > 0; h--, from -= pitch, into -= pitch)
-            memmove(into, from, row);
+            move_bytes(into, from, uint32_t(row));
     }
     if (lock)
         SDL_UnlockSurface(screen);
@@ -107,8 +169,7 @@ void move_picture(SDL_Surface* screen, int dy)
 void fill_band(SDL_Surface* screen, int first, int count, uint32_t pixel)
 {
     if (screen->format->BytesPerPixel != 2 || hardware_fills(screen)) {
-        SDL_Rect band = {0, static_cast<Sint16>(first), SCREEN_WIDTH,
-                         static_cast<Uint16>(count)};
+        SDL_Rect band = {0, static_cast<Sint16>(first), SCREEN_WIDTH, static_cast<Uint16>(count)};
         SDL_FillRect(screen, &band, pixel);
         return;
     }
