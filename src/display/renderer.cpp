@@ -11,6 +11,7 @@
 // moves two pixels a load and store wherever the rows allow it.
 #include "display/renderer.h"
 
+#include "display/gap_share.h"
 #include "display/glyph_copy.h"
 #include "display/metrics.h"
 #include "display/pixels.h"
@@ -58,7 +59,7 @@ uint16_t gap_advance(uint8_t c, uint16_t& spare, uint8_t& gaps)
 {
     uint16_t share = 0;
     if (spare > 0 && gaps > 0) {
-        share = static_cast<uint16_t>(spare / gaps);
+        share = gap_share(spare, gaps);
         spare = static_cast<uint16_t>(spare - share);
         gaps--;
     }
