@@ -8,7 +8,8 @@
 // copy it with the CPU, a library call per row: about 980 ARM instructions
 // for a glyph of 6 x 14 pixels. The renderer then copies it itself, clipped
 // exactly as SDL clips, with a copy unrolled for the glyph's width that
-// moves two pixels a load and store wherever the rows allow it.
+// moves two pixels a load and store: from the font, or where its row lies
+// unlike the screen's on words, from the font shifted one pixel over.
 #include "display/renderer.h"
 
 #include "display/gap_share.h"
@@ -101,6 +102,10 @@ __attribute__((noinline)) void draw_line_own(const line_entry& entry, int32_t y)
     h = std::min(h, clip.y + clip.h - ty);
     const block_rows rows = {h, font->pitch, screen->pitch};
     const uint8_t* const from = static_cast<const uint8_t*>(font->pixels) + sy * font->pitch;
+    // where a row lies unlike the screen's on words, the shifted font's lies alike
+    const uint8_t* const shifted = reader.shifted_font && reader.shifted_font_of == font
+                                       ? reader.shifted_font + sy * font->pitch + 2
+                                       : from;
     uint8_t* const to = static_cast<uint8_t*>(screen->pixels) + ty * screen->pitch;
     // Past these tests a glyph's columns lie within the strip and the clip
     // rectangle; they need both at least as wide as the widest such glyph.
@@ -128,8 +133,10 @@ __attribute__((noinline)) void draw_line_own(const line_entry& entry, int32_t y)
                 unsigned(x - left) <= unsigned(clip_w - int(w))) {
                 const uint8_t* f = from + sx * 2;
                 uint8_t* t = to + x * 2;
-                const uintptr_t fa = reinterpret_cast<uintptr_t>(f);
                 const uintptr_t ta = reinterpret_cast<uintptr_t>(t);
+                if ((reinterpret_cast<uintptr_t>(f) ^ ta) & 2)
+                    f = shifted + sx * 2;
+                const uintptr_t fa = reinterpret_cast<uintptr_t>(f);
                 unrolled_copies[w * 4 + (((fa ^ ta) & 2) | ((ta >> 1) & 1))](f, t, rows);
             } else {
                 copy_glyph(glyph, x, y);

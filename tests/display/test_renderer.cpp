@@ -4,6 +4,7 @@
 // SDL's.
 #include "display/renderer.h"
 
+#include "display/font.h"
 #include "display/layout.h"
 #include "display/view.h"
 #include "support/test_support.h"
@@ -208,6 +209,7 @@ TEST_F(Renderer, ScrollingFromBetweenLinesShowsWhatAFullRedrawShows)
     // ink in the glyphs' top row too, as a font may have it
     SDL_Rect top = {0, 0, Uint16(reader.font_surface->w), 1};
     SDL_FillRect(reader.font_surface, &top, ink_colour('"', 3));
+    shift_font();
     const int32_t line = reader.font_height, page = reader.page_step;
     const std::pair<uint32_t, std::vector<int32_t>> cases[] = {
         {13, {-line, line}},  // 13 -> 0 -> 14: d = -1
@@ -238,6 +240,7 @@ TEST_F(Renderer, OwnGlyphCopiesEqualSdlsAtEveryEdge)
         for (int x = 0; x < font->w; x++)
             reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(font->pixels) + y * font->pitch)[x] =
                 uint16_t(x * 31 + y * 2113);
+    shift_font();
     struct {
         const char* name;
         std::string text;
