@@ -43,7 +43,7 @@ void shift_pixels(SDL_Surface* font)
     reader.shifted_font = nullptr;
     reader.shifted_font_of = font;
     const size_t pitch = font->pitch, row = size_t(font->w) * 2;
-    auto* block = static_cast<uint8_t*>(malloc(font->h * pitch + 8));
+    auto* block = static_cast<uint8_t*>(malloc(size_t(font->h) * pitch + 8));
     reader.shifted_font_block = block;
     if (!block || font->format->BytesPerPixel != 2)
         return;
