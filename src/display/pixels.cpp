@@ -46,6 +46,7 @@ void fill_words(uint32_t* p, uint32_t n, uint32_t v)
         *p++ = v;
 }
 
+#if defined(__arm__) && !defined(__thumb__)
 // n bytes, a multiple of 4, between word-aligned blocks that may overlap:
 // from the start when the target lies before the source, else from the
 // end. Each store-multiple writes only words its load has read.
@@ -53,11 +54,10 @@ void move_words(uint8_t* to, const uint8_t* from, uint32_t n)
 {
     uint32_t* t = reinterpret_cast<uint32_t*>(to);
     const uint32_t* f = reinterpret_cast<const uint32_t*>(from);
-    uint32_t words = n >> 2;
+    uint32_t words = n >> 2, turns = words >> 5;
+    words &= 31;
     if (to < from) {
-#if defined(__arm__) && !defined(__thumb__)
-        if (words >= 32) {
-            uint32_t turns = words >> 5;
+        if (turns > 0)
             asm volatile("1:\tldmia %[f]!, {r3-r10}\n\tstmia %[t]!, {r3-r10}\n\t"
                          "ldmia %[f]!, {r3-r10}\n\tstmia %[t]!, {r3-r10}\n\t"
                          "ldmia %[f]!, {r3-r10}\n\tstmia %[t]!, {r3-r10}\n\t"
@@ -67,18 +67,13 @@ void move_words(uint8_t* to, const uint8_t* from, uint32_t n)
                          : [t] "+r"(t), [f] "+r"(f), [turns] "+r"(turns)
                          :
                          : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
-            words &= 31;
-        }
-#endif
         for (; words > 0; words--) {
             *t++ = *f++;
             asm("" : "+r"(t));  // a loop, not a library call
         }
     } else {
-        t += words, f += words;
-#if defined(__arm__) && !defined(__thumb__)
-        if (words >= 32) {
-            uint32_t turns = words >> 5;
+        t += n >> 2, f += n >> 2;
+        if (turns > 0)
             asm volatile("1:\tldmdb %[f]!, {r3-r10}\n\tstmdb %[t]!, {r3-r10}\n\t"
                          "ldmdb %[f]!, {r3-r10}\n\tstmdb %[t]!, {r3-r10}\n\t"
                          "ldmdb %[f]!, {r3-r10}\n\tstmdb %[t]!, {r3-r10}\n\t"
@@ -88,23 +83,25 @@ void move_words(uint8_t* to, const uint8_t* from, uint32_t n)
                          : [t] "+r"(t), [f] "+r"(f), [turns] "+r"(turns)
                          :
                          : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
-            words &= 31;
-        }
-#endif
         for (; words > 0; words--) {
             *--t = *--f;
             asm("" : "+r"(t));
         }
     }
 }
+#endif
 
-// memmove, in words where both ends and the length allow it.
+// memmove; on the handheld's ARM in store-multiples where both ends and
+// the length are whole words. Elsewhere the C library's is the faster.
 void move_bytes(uint8_t* to, const uint8_t* from, uint32_t n)
 {
-    if (((reinterpret_cast<uintptr_t>(to) | reinterpret_cast<uintptr_t>(from) | n) & 3) == 0)
+#if defined(__arm__) && !defined(__thumb__)
+    if (((reinterpret_cast<uintptr_t>(to) | reinterpret_cast<uintptr_t>(from) | n) & 3) == 0) {
         move_words(to, from, n);
-    else
-        memmove(to, from, n);
+        return;
+    }
+#endif
+    memmove(to, from, n);
 }
 
 // n pixels from p on: a halfword to reach a word boundary, whole words,
