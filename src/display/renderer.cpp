@@ -116,7 +116,7 @@ __attribute__((noinline)) void draw_line_own(const line_entry& entry, int32_t y)
     const int font_w = font->w, left = clip.x, clip_w = clip.w;
     const SDL_Rect* const rects = reader.glyph_rects;
     // is_glyph in one test
-    const unsigned glyphs = std::max<int>(reader.glyph_end, FIRST_GLYPH) - FIRST_GLYPH;
+    const unsigned glyphs = unsigned(std::max<int>(reader.glyph_end, FIRST_GLYPH) - FIRST_GLYPH);
 
     const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer) + entry.start;
     const uint8_t* const end = text + entry.length;
