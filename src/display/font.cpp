@@ -1,10 +1,15 @@
 // Cutting font.bmp into glyphs. Colours are compared after conversion to the
 // screen's format, so two colours that land on one 16-bit value are one.
+// The cut font is also kept one pixel to the right, so that the renderer
+// can copy each glyph row from one of the two in whole words.
 #include "display/font.h"
 
 #include "display/font_image.h"
 #include "display/metrics.h"
 #include "platform/quiet_end.h"
+
+#include <cstdlib>
+#include <cstring>
 
 uint32_t surface_pixel(SDL_Surface* surface, int x, int y)
 {
@@ -30,9 +35,37 @@ void load_font()
     cut_font(font);
 }
 
+// A glyph row that lies unlike a screen row on words in the font lies
+// alike in shifted_font, where the renderer then copies it in words.
+void shift_pixels(SDL_Surface* font)
+{
+    free(reader.shifted_font_block);
+    reader.shifted_font = nullptr;
+    reader.shifted_font_of = font;
+    const size_t pitch = font->pitch, row = size_t(font->w) * 2;
+    auto* block = static_cast<uint8_t*>(malloc(size_t(font->h) * pitch + 8));
+    reader.shifted_font_block = block;
+    if (!block || font->format->BytesPerPixel != 2)
+        return;
+    const uintptr_t place = reinterpret_cast<uintptr_t>(font->pixels) & 3;
+    uint8_t* to = block + ((place - reinterpret_cast<uintptr_t>(block)) & 3);
+    reader.shifted_font = to;
+    const uint8_t* from = static_cast<const uint8_t*>(font->pixels);
+    for (int y = 0; y < font->h; y++, from += pitch, to += pitch)
+        memcpy(to + 2, from, row);
+}
+
+void shift_font()
+{
+    SDL_LockSurface(reader.font_surface);
+    shift_pixels(reader.font_surface);
+    SDL_UnlockSurface(reader.font_surface);
+}
+
 void cut_font(SDL_Surface* font)
 {
     SDL_LockSurface(font);
+    shift_pixels(font);
 
     const uint8_t height = static_cast<uint8_t>(font->h);
     reader.font_height = height;

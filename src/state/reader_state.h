@@ -51,6 +51,11 @@ struct reader_state {
     uint8_t page_step;          // pixels of one page command: whole lines of the text area
     SDL_Surface* font_surface;  // the font in the screen's format; kept until the end
     uint32_t background_pixel;  // the screen's colour behind the text, in the screen's format
+    uint8_t* shifted_font;      // font_surface's pixels one pixel to the right, at its pitch and
+                                // its place within a word, for the renderer's copies; in
+                                // shifted_font_block, which the state owns. Null: none
+    uint8_t* shifted_font_block;
+    const SDL_Surface* shifted_font_of;  // the surface shifted_font was made from
 
     // Video and input (app/startup.cpp, through platform/)
     SDL_Surface* screen;     // the page being drawn; the video library owns it

@@ -1,9 +1,10 @@
 // The page renderer: where glyphs land (justification shares, base widths,
 // the empty glyph), what a scroll moves and what it paints, the border rows,
-// the page positions of the worked trace, and its own glyph copies against
+// the page positions of scrolling traces, and its own glyph copies against
 // SDL's.
 #include "display/renderer.h"
 
+#include "display/font.h"
 #include "display/layout.h"
 #include "display/view.h"
 #include "platform/platform.h"
@@ -119,43 +120,12 @@ bool row_is(const std::vector<uint16_t>& picture, int row, uint16_t colour)
     return true;
 }
 
-TEST_F(Renderer, WorkedTraceMovesAndPaintsOnlyTheBand)
+std::vector<int> every_row()
 {
-    set_text(numbered_lines(100));
-    reader.scroll_y = 0;
-    layout_text();
-    EXPECT_EQ(reader.back_buffer_y, 0u);
-    EXPECT_EQ(reader.front_buffer_y, 0u);
-
-    // One line down: the page moves up 14 rows, rows 226..239 are the band.
-    poison_drawing_row(100);
-    poison_drawing_row(232);
-    reader.scroll_y = 14;
-    draw_view(false);
-    auto picture = shown_picture();
-    EXPECT_TRUE(row_is(picture, 86, POISON)) << "moved, not repainted";
-    EXPECT_TRUE(row_is(picture, 218, POISON)) << "line 16 is not redrawn";
-    EXPECT_FALSE(row_is(picture, 232, POISON)) << "the band is painted";
-    EXPECT_EQ(reader.back_buffer_y, 0u);
-    EXPECT_EQ(reader.front_buffer_y, 14u);
-
-    // One more: this page still shows 0, so it moves up 28 rows.
-    poison_drawing_row(50);
-    reader.scroll_y = 28;
-    draw_view(false);
-    picture = shown_picture();
-    EXPECT_TRUE(row_is(picture, 22, POISON));
-    EXPECT_EQ(reader.back_buffer_y, 14u);
-    EXPECT_EQ(reader.front_buffer_y, 28u);
-
-    // Back one line: this page already shows 14, so nothing is drawn.
-    poison_drawing_row(120);
-    reader.scroll_y = 14;
-    draw_view(false);
-    picture = shown_picture();
-    EXPECT_TRUE(row_is(picture, 120, POISON)) << "only the flip";
-    EXPECT_EQ(reader.back_buffer_y, 28u);
-    EXPECT_EQ(reader.front_buffer_y, 14u);
+    std::vector<int> rows(240);
+    for (int row = 0; row < 240; row++)
+        rows[size_t(row)] = row;
+    return rows;
 }
 
 // Both pages hold the new text, whatever they held before: the next
@@ -187,28 +157,78 @@ TEST_F(Renderer, ANewTextIsDrawnIntoBothPages)
     EXPECT_EQ(scrolled, shown_picture());
 }
 
-TEST_F(Renderer, MovesDownAndRedrawsWholeBeyondAScreen)
+// Steps of scrolling from a laid-out text: rows of the drawing page are
+// poisoned, scroll_y is set and the view drawn; what the shown picture
+// still has poisoned was moved or left, what it has not was painted.
+struct scroll_step {
+    const char* name;
+    std::vector<int> poisoned;
+    uint32_t scroll_y;
+    std::vector<int> still_poisoned, painted;
+    uint32_t back_buffer_y, front_buffer_y;
+};
+
+struct scroll_trace {
+    const char* name;
+    int lines;
+    uint32_t start;
+    std::vector<scroll_step> steps;
+};
+
+TEST_F(Renderer, ScrollsMoveTheDrawingPageAndPaintOnlyTheBand)
 {
-    set_text(numbered_lines(200));
-    reader.scroll_y = 476;
-    layout_text();
-
-    // Back one line: down by 14, band rows 0..13.
-    poison_drawing_row(100);
-    poison_drawing_row(5);
-    reader.scroll_y = 462;
-    draw_view(false);
-    auto picture = shown_picture();
-    EXPECT_TRUE(row_is(picture, 114, POISON));
-    EXPECT_FALSE(row_is(picture, 5, POISON));
-
-    // Two pages on: d = -476 for this page, a full redraw.
-    poison_drawing_row(100);
-    reader.scroll_y = 952;
-    draw_view(false);
-    picture = shown_picture();
-    for (int row = 0; row < 240; row++)
-        EXPECT_FALSE(row_is(picture, row, POISON)) << row;
+    const scroll_trace traces[] = {
+        {"the worked trace",
+         100,
+         0,
+         {{"one line down: the page moves up 14 rows, rows 226..239 are the band; line 16 "
+           "is not redrawn",
+           {100, 232},
+           14,
+           {86, 218},
+           {232},
+           0,
+           14},
+          {"one more: this page still shows 0, so it moves up 28 rows", {50}, 28, {22}, {}, 14, 28},
+          {"back one line: this page already shows 14, so only the flip",
+           {120},
+           14,
+           {120},
+           {},
+           28,
+           14}}},
+        {"down, and beyond a screen",
+         200,
+         476,
+         {{"back one line: down by 14, band rows 0..13", {100, 5}, 462, {114}, {5}, 476, 462},
+          {"two pages on: d = -476 for this page, a full redraw",
+           {100},
+           952,
+           {},
+           every_row(),
+           462,
+           952}}},
+    };
+    for (const auto& trace : traces) {
+        set_text(numbered_lines(trace.lines));
+        reader.scroll_y = trace.start;
+        layout_text();
+        EXPECT_EQ(reader.back_buffer_y, trace.start) << trace.name;
+        EXPECT_EQ(reader.front_buffer_y, trace.start) << trace.name;
+        for (const auto& step : trace.steps) {
+            for (int row : step.poisoned)
+                poison_drawing_row(row);
+            reader.scroll_y = step.scroll_y;
+            draw_view(false);
+            const auto picture = shown_picture();
+            for (int row : step.still_poisoned)
+                EXPECT_TRUE(row_is(picture, row, POISON)) << step.name << ": row " << row;
+            for (int row : step.painted)
+                EXPECT_FALSE(row_is(picture, row, POISON)) << step.name << ": row " << row;
+            EXPECT_EQ(reader.back_buffer_y, step.back_buffer_y) << step.name;
+            EXPECT_EQ(reader.front_buffer_y, step.front_buffer_y) << step.name;
+        }
+    }
 }
 
 TEST_F(Renderer, PositionsBeyondTheTextAndBetweenLines)
@@ -238,6 +258,7 @@ TEST_F(Renderer, ScrollingFromBetweenLinesShowsWhatAFullRedrawShows)
     // ink in the glyphs' top row too, as a font may have it
     SDL_Rect top = {0, 0, Uint16(reader.font_surface->w), 1};
     SDL_FillRect(reader.font_surface, &top, ink_colour('"', 3));
+    shift_font();
     const int32_t line = reader.font_height, page = reader.page_step;
     const std::pair<uint32_t, std::vector<int32_t>> cases[] = {
         {13, {-line, line}},  // 13 -> 0 -> 14: d = -1
@@ -268,6 +289,7 @@ TEST_F(Renderer, OwnGlyphCopiesEqualSdlsAtEveryEdge)
         for (int x = 0; x < font->w; x++)
             reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(font->pixels) + y * font->pitch)[x] =
                 uint16_t(x * 31 + y * 2113);
+    shift_font();
     struct {
         const char* name;
         std::string text;

@@ -1,0 +1,15 @@
+// The screen's own pixel work: the picture moved up or down onto itself and
+// bands of rows filled, with SDL's clipping and SDL's result. Where SDL
+// would do the work with the CPU, it is done here with whole words and
+// store-multiples; where the video driver does it in hardware, SDL does it.
+#pragma once
+
+#include <SDL.h>
+#include <cstdint>
+
+// SDL_UpperBlit(screen, nullptr, screen, {0, dy}): the picture moved down
+// by dy rows (up when dy < 0) within the clip rectangle.
+void move_picture(SDL_Surface* screen, int dy);
+
+// SDL_FillRect(screen, {0, first, 320, count}, pixel).
+void fill_band(SDL_Surface* screen, int first, int count, uint32_t pixel);
