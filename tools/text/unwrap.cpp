@@ -50,10 +50,10 @@ struct writer {
     size_t at = 0;
     std::string forms;  // the encoder's, before they are written
 
-    // Room for n bytes more at `at`.
+    // Room for n bytes more at `at` (and a buffer, even for none).
     char* room(size_t n)
     {
-        if (at + n > size) {
+        if (!bytes || at + n > size) {
             const size_t more = std::max(at + n + ROOM, size * 2);
             std::unique_ptr<char[]> larger(new char[more]);
             if (at)
