@@ -56,16 +56,6 @@ inline unsigned first_marked(marks16 m) { return unsigned(__builtin_ctz(mask_of(
 // The offset of the last byte m marks, which marks one.
 inline unsigned last_marked(marks16 m) { return 31 - unsigned(__builtin_clz(mask_of(m))); }
 
-// How many bytes m marks.
-inline int marked_count(marks16 m)
-{
-    unsigned x = mask_of(m);  // the bits summed in pairs, fours, eights, then both bytes
-    x -= x >> 1 & 0x5555u;
-    x = (x & 0x3333u) + (x >> 2 & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return int((x + (x >> 8)) & 0x1Fu);
-}
-
 inline bool any_marked(marks16 m) { return mask_of(m) != 0; }
 
 // The sum of v's sixteen bytes: SSE2's sum of absolute differences from
@@ -84,3 +74,6 @@ inline int byte_sum(bytes16 v)
     return int(pairs * 0x0001000100010001u >> 48);
 #endif
 }
+
+// How many bytes m marks: a 1 in each, summed.
+inline int marked_count(marks16 m) { return byte_sum(bytes16(m) & 1); }
