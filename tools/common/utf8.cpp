@@ -78,12 +78,18 @@ utf8_scan scan_utf8(std::string_view s)
         const unsigned lead = mask_of(v >= 0xC0), three = mask_of(v >= 0xE0),
                        four = mask_of(v >= 0xF0);
         due |= lead << 1 | three << 2 | four << 3;
-        const marks16 out_of_range = (v == 0xC0) | (v == 0xC1) | (v >= 0xF5) |
-                                     ((v == 0xE0) & (next < 0xA0)) |
-                                     ((v == 0xED) & (next >= 0xA0)) |
-                                     ((v == 0xF0) & (next < 0x90)) | ((v == 0xF4) & (next >= 0x90));
-        if (((due & 0xFFFFu) ^ (high & ~lead)) | mask_of(out_of_range))
+        if ((due & 0xFFFFu) ^ (high & ~lead))
             return {false, false};
+        // the leads whose second byte has a narrower range, and the bytes
+        // never in UTF-8: seldom met
+        if (four | mask_of(((v & 0xFE) == 0xC0) | (v == 0xE0) | (v == 0xED))) {
+            const marks16 out_of_range =
+                (v == 0xC0) | (v == 0xC1) | (v >= 0xF5) | ((v == 0xE0) & (next < 0xA0)) |
+                ((v == 0xED) & (next >= 0xA0)) | ((v == 0xF0) & (next < 0x90)) |
+                ((v == 0xF4) & (next >= 0x90));
+            if (any_marked(out_of_range))
+                return {false, false};
+        }
         due >>= 16;
     }
     if (due) {  // back to the open character's lead
