@@ -138,10 +138,7 @@ void convert(const std::string& input, const options& o, encoder& e, output& out
     const unwrap_mode mode = o.keep_lines     ? unwrap_mode::keep
                              : text.marked_up ? unwrap_mode::paragraphs
                                               : unwrap_mode::judge;
-    unwrap(book.body, mode, e, [&](std::string& piece) {
-        put(out, piece);
-        piece.clear();
-    });
+    unwrap(book.body, mode, e, [&](std::string_view piece) { put(out, piece); });
     report_unknown(e, input, o);
 }
 

@@ -40,10 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const book_text book = cut_boilerplate(text.utf8);
         std::string out;
         unwrap(book.body, text.marked_up ? unwrap_mode::paragraphs : unwrap_mode::judge, *e,
-               [&](std::string& piece) {
-                   out += piece;
-                   piece.clear();
-               });
+               [&](std::string_view piece) { out += piece; });
         if (out.find('\r') != std::string::npos || (!out.empty() && out.back() != '\n'))
             abort();
     } catch (const failed&) {

@@ -1131,6 +1131,68 @@ TEST(ReaderText, DecodesEachEncoding)
     EXPECT_EQ(read_file(dir / "out.txt"), "Caf\xE9\n");
 }
 
+// Whether the bytes are UTF-8 decides how they are read: each edge of
+// each form's range, inside and across the sixteen bytes the check reads
+// at a time and in the last few, which it reads apart. A text of one "é"
+// and the sequence is UTF-8 only when the sequence is; otherwise it is
+// Windows-1252, in which the two bytes of the "é" stay two characters.
+TEST(ReaderText, EveryEdgeOfUtf8DecidesHowTheTextIsRead)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"U+0080, the least of two bytes", "\xC2\x80", true},
+        {"U+07FF, the most of two bytes", "\xDF\xBF", true},
+        {"an overlong form by C0", "\xC0\xAF", false},
+        {"an overlong form by C1", "\xC1\xBF", false},
+        {"U+0800, the least of three bytes", "\xE0\xA0\x80", true},
+        {"an overlong form by E0", "\xE0\x9F\xBF", false},
+        {"U+D7FF, below the surrogates", "\xED\x9F\xBF", true},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"U+FFFF, the most of three bytes", "\xEF\xBF\xBF", true},
+        {"U+10000, the least of four bytes", "\xF0\x90\x80\x80", true},
+        {"an overlong form by F0", "\xF0\x8F\xBF\xBF", false},
+        {"U+10FFFF, the last character", "\xF4\x8F\xBF\xBF", true},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"a lead beyond F4", "\xF5\x80\x80\x80", false},
+        {"FF, never in UTF-8", "\xFF", false},
+        {"a continuing byte alone", "\x80", false},
+        {"a character cut short by ASCII", "\xE2\x80x", false},
+        {"a character cut short by another", "\xC3\xC3\xA9", false},
+        {"a continuing byte too many", "\xC3\xA9\xA9", false},
+    };
+    // "Caf\xC3\xA9 " and the padding put the sequence at each place from
+    // 14 to 17 of the first sixteen bytes, then of the next; without ASCII
+    // after it, it lies among the last few bytes
+    const size_t pads[] = {0, 8, 9, 10, 11, 24, 25, 26, 27};
+    const std::string afters[] = {"\n", " and then twenty bytes more.\n"};
+    temp_dir dir;
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    std::vector<std::string> args = {"-d", out};
+    std::vector<std::pair<std::string, bool>> texts;  // each output's name and whether it is UTF-8
+    for (const auto& c : cases)
+        for (const size_t pad : pads)
+            for (const std::string& after : afters) {
+                const std::string name = "t" + std::to_string(texts.size());
+                write_file(dir / (name + ".in"),
+                           "Caf\xC3\xA9 " + std::string(pad, 'x') + c.bytes + after);
+                args.push_back(dir / (name + ".in"));
+                texts.push_back({out + "/" + name + ".txt", c.utf8});
+            }
+    const tool_result r = run(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (size_t k = 0; k < texts.size(); k++) {
+        const auto& c = cases[k / (std::size(pads) * std::size(afters))];
+        const size_t pad = pads[k / std::size(afters) % std::size(pads)];
+        EXPECT_EQ(read_file(texts[k].first).substr(0, 5),
+                  texts[k].second ? "Caf\xE9 " : "Caf\xC3\xA9")
+            << c.what << ", after " << pad << " bytes of padding";
+    }
+}
+
 // Text that is neither UTF-8 nor given an encoding: Windows-1252, unless it
 // is plainly a single-byte encoding of Cyrillic or Greek. Six lines of the
 // shelf's Pushkin, as stored in Windows-1251, and the same in KOI8-R.

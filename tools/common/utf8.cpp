@@ -1,5 +1,5 @@
-// Valid UTF-8 by an automaton over the bytes beyond ASCII, sixteen bytes to
-// a test; the lone CRs found in the same pass.
+// Valid UTF-8 by comparisons on sixteen bytes at a time, and by an
+// automaton over the last few; the lone CRs found in the same pass.
 #include "common/utf8.h"
 
 #include "common/words.h"
@@ -53,34 +53,51 @@ struct utf8_rows {
 };
 constexpr utf8_rows UTF8_ROWS;
 
-// Sixteen bytes to a test: ASCII costs the test, and the automaton runs
-// only over the bytes from the first beyond ASCII to the last (from the
-// block's start while a character is open, which ASCII after the last
-// would break); a CR is lone unless LF is the next byte.
+// Sixteen bytes to a test, by comparisons on the whole sixteen: ASCII
+// costs the test; elsewhere every byte that continues a character must be
+// one that a lead byte before it calls for, and the reverse (as bits: a
+// lead calls for the one to three after it, into the next sixteen), and no
+// byte may be one UTF-8 never has or a second byte out of its lead's range.
+// A character still open at the end is read again, from its lead, by the
+// automaton, as are the last bytes; a CR is lone unless LF is the next byte.
 }  // namespace
 
 utf8_scan scan_utf8(std::string_view s)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     const size_t n = s.size();
-    uint64_t state = 0;
+    unsigned due = 0;  // bytes of the next sixteen that must continue a character
     marks16 lone = {};
     size_t k = 0;
     for (; k + 17 <= n; k += 16) {
-        const bytes16 v = bytes_at(s.data() + k);
-        lone |= (v == '\r') & (bytes_at(s.data() + k + 1) != '\n');
-        const marks16 high = marks16(v) < 0;
-        if (!any_marked(high)) {
-            if (state)
-                return {false, false};
+        const bytes16 v = bytes_at(s.data() + k), next = bytes_at(s.data() + k + 1);
+        lone |= (v == '\r') & (next != '\n');
+        const unsigned high = mask_of(marks16(v) < 0);
+        if (!(high | due))
             continue;
-        }
-        const size_t last = last_marked(high);
-        for (size_t j = state ? 0 : first_marked(high); j <= last; j++)
-            state = UTF8_ROWS.row[p[k + j]] >> state & 63;
-        if (state == UTF8_ERROR || (state && last < 15))  // ASCII while a character is open
+        const unsigned lead = mask_of(v >= 0xC0), three = mask_of(v >= 0xE0),
+                       four = mask_of(v >= 0xF0);
+        due |= lead << 1 | three << 2 | four << 3;
+        if ((due & 0xFFFFu) ^ (high & ~lead))
             return {false, false};
+        // the leads whose second byte has a narrower range, and the bytes
+        // never in UTF-8: seldom met
+        if (four | mask_of(((v & 0xFE) == 0xC0) | (v == 0xE0) | (v == 0xED))) {
+            const marks16 out_of_range =
+                (v == 0xC0) | (v == 0xC1) | (v >= 0xF5) | ((v == 0xE0) & (next < 0xA0)) |
+                ((v == 0xED) & (next >= 0xA0)) | ((v == 0xF0) & (next < 0x90)) |
+                ((v == 0xF4) & (next >= 0x90));
+            if (any_marked(out_of_range))
+                return {false, false};
+        }
+        due >>= 16;
     }
+    if (due) {  // back to the open character's lead
+        k--;
+        while ((p[k] & 0xC0) == 0x80)
+            k--;
+    }
+    uint64_t state = 0;
     bool lone_tail = false;
     for (; k < n; k++) {
         state = UTF8_ROWS.row[p[k]] >> state & 63;

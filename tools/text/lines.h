@@ -58,32 +58,41 @@ inline bool continuation_byte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 
 // The lines of text one by one, with f(raw_line) for each. Sixteen bytes
 // to a test: the test that finds the newline also counts the bytes that
-// continue a character, and notes tabs.
+// continue a character, each of sixteen counters a byte's (a line of 255
+// tests empties them into the sum), and notes tabs.
 template <typename F>
 void for_each_line(std::string_view text, F f)
 {
+    constexpr int MOST_COUNTED = 255;  // tests before a counter could overflow
     const char* p = text.data();
     const size_t n = text.size();
     for (size_t start = 0; start < n;) {
         size_t k = start, end = n;
-        int continuing = 0;
+        int continuing = 0, tests = 0;
+        bytes16 counters = {};
         marks16 tabs = {};
         for (; k + 16 <= n; k += 16) {
             const bytes16 v = bytes_at(p + k);
             marks16 continues = (v & 0xC0) == 0x80, tab = v == '\t';
-            const unsigned newline = first_marked(v == '\n');
-            if (newline < 16) {
-                const marks16 before = INDEX < int8_t(newline);
+            const unsigned newline = mask_of(v == '\n');
+            if (newline) {
+                const marks16 before = INDEX < int8_t(__builtin_ctz(newline));
                 continues &= before;
                 tab &= before;
             }
-            continuing += marked_count(continues);
+            counters -= bytes16(continues);  // -1 for each
             tabs |= tab;
-            if (newline < 16) {
-                end = k + newline;
+            if (newline) {
+                end = k + unsigned(__builtin_ctz(newline));
                 break;
             }
+            if (++tests == MOST_COUNTED) {
+                continuing += byte_sum(counters);
+                counters = bytes16{};
+                tests = 0;
+            }
         }
+        continuing += byte_sum(counters);
         bool tab_tail = false;
         if (k + 16 > n)
             for (end = k; end < n && p[end] != '\n'; end++) {

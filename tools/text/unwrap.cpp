@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -27,36 +28,16 @@ bool letter(char c) { return ascii_letter(c) || uint8_t(c) >= 0x80; }
 
 // --- Writing -----------------------------------------------------------
 
-// The first byte from k on that put_text has to look at: a hyphen, a byte
-// beyond ASCII, and in prose a tab or a space before a space. Sixteen bytes
-// to a test; the last test, made on the sixteen bytes before the last one
-// (whose next byte decides a pair), leaves out the bytes before k.
-bool to_look_at(std::string_view s, size_t k, bool prose)
+// The bytes put_text has to look at among the sixteen at p, as bits: a
+// hyphen, a byte beyond ASCII, and in prose a tab or a space before a
+// space (p has a seventeenth byte, which decides the last pair).
+unsigned to_look_at(const char* p, bool prose)
 {
-    return s[k] == '-' || uint8_t(s[k]) >= 0x80 ||
-           (prose && (s[k] == '\t' || (s[k] == ' ' && k + 1 < s.size() && s[k + 1] == ' ')));
-}
-
-size_t next_to_look_at(std::string_view s, size_t k, bool prose)
-{
-    const size_t n = s.size();
-    if (n < 17) {
-        while (k < n && !to_look_at(s, k, prose))
-            k++;
-        return k;
-    }
-    if (k >= n)
-        return n;
-    for (size_t from = k; from + 1 < n; from += 16) {  // the bytes before the last
-        const size_t at = std::min(from, n - 17);
-        const bytes16 v = bytes_at(s.data() + at);
-        marks16 found = (v == '-') | (marks16(v) < 0);
-        if (prose)
-            found |= (v == '\t') | ((v == ' ') & (bytes_at(s.data() + at + 1) == ' '));
-        if (const unsigned first = first_marked(found & (INDEX >= int8_t(from - at))); first < 16)
-            return at + first;
-    }
-    return to_look_at(s, n - 1, prose) ? n - 1 : n;
+    const bytes16 v = bytes_at(p);
+    marks16 found = (v == '-') | (marks16(v) < 0);
+    if (prose)
+        found |= (v == '\t') | ((v == ' ') & (bytes_at(p + 1) == ' '));
+    return mask_of(found);
 }
 
 // Where the lines go: in the table's bytes, written straight into room
@@ -64,16 +45,23 @@ size_t next_to_look_at(std::string_view s, size_t k, bool prose)
 // costs nothing per byte.
 struct writer {
     encoder& e;
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;  // not cleared: only what is written is read
+    size_t size = 0;
     size_t at = 0;
     std::string forms;  // the encoder's, before they are written
 
-    // Room for n bytes more at `at`.
+    // Room for n bytes more at `at` (and a buffer, even for none).
     char* room(size_t n)
     {
-        if (at + n > bytes.size())
-            bytes.resize(at + n + ROOM);
-        return bytes.data() + at;
+        if (!bytes || at + n > size) {
+            const size_t more = std::max(at + n + ROOM, size * 2);
+            std::unique_ptr<char[]> larger(new char[more]);
+            if (at)
+                memcpy(larger.get(), bytes.get(), at);
+            bytes = std::move(larger);
+            size = more;
+        }
+        return bytes.get() + at;
     }
     void operator+=(char ascii) { *room(1) = ascii, at++; }
     void operator+=(std::string_view ascii)
@@ -87,16 +75,15 @@ struct writer {
     {
         constexpr size_t LETTER = 16;  // bytes: the longest a letter's form is
         const size_t kept = std::min(at, LETTER);
-        forms.assign(bytes.data() + at - kept, kept);
+        forms.assign(bytes.get() + at - kept, kept);
         encode(e, utf8, from, to, forms);
         at -= kept;
         *this += forms;
     }
     // Hands on what is written.
-    void hand_on(const std::function<void(std::string&)>& put)
+    void hand_on(const std::function<void(std::string_view)>& put)
     {
-        bytes.resize(at);
-        put(bytes);
+        put(std::string_view(bytes.get(), at));
         at = 0;
     }
 };
@@ -105,63 +92,69 @@ struct writer {
 // through the encoder; a run of exactly two hyphens becomes an em dash (the
 // typewriter's dash, which the reader would otherwise break between its two
 // hyphens) where the line has more than dashes; in prose a run of spaces
-// and tabs is one space. The bytes go straight into room made for them:
-// ASCII and the table's own bytes are never more than the line's.
+// and tabs is one space. Sixteen bytes at a time are copied as they are
+// looked at, into room made ahead: ASCII and the table's own bytes are
+// never more than the line's, and what follows a byte looked at is written
+// again over. The last sixteen bytes are looked at in a copy with NULs
+// after them, which are nothing to look at.
 void put_text(std::string_view s, bool prose, writer& out)
 {
-    const bool words =
-        !std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || space(c); });
+    constexpr size_t BLOCK = 16;
+    const char* p = s.data();
     const size_t n = s.size();
-    char* o = out.room(n);  // ASCII and the table's own bytes are never more than the line's
+    const size_t tail_from = n > BLOCK ? n - BLOCK : 0;
+    char tail[3 * BLOCK] = {};
+    memcpy(tail, p + tail_from, n - tail_from);
+    char* o = out.room(n + BLOCK);
     size_t at = 0;
-    auto copy = [&](size_t from, size_t to) {
-        memcpy(o + at, s.data() + from, to - from);
-        at += to - from;
-    };
     auto encoded = [&](std::string_view utf8, size_t from, size_t to) {
         out.at += at;
         out.encoded(utf8, from, to);
-        o = out.room(n);
+        o = out.room(n + BLOCK);
         at = 0;
     };
-    size_t run = 0;
-    for (size_t k = 0; (k = next_to_look_at(s, k, prose)) < n;) {
+    size_t run = 0;  // where the bytes written as they are start
+    for (size_t k = 0; k < n;) {
+        const char* q = k + BLOCK < n ? p + k : tail + (k - tail_from);
+        const unsigned look = to_look_at(q, prose);
+        memcpy(o + at, q, BLOCK);
+        if (!look) {
+            const size_t step = std::min(BLOCK, n - k);
+            k += step, at += step;
+            continue;
+        }
+        const unsigned first = unsigned(__builtin_ctz(look));
+        k += first, at += first;
         if (uint8_t(s[k]) >= 0x80) {
-            copy(run, k);
-            run = k;
+            const size_t from = k;
             while (k < n && uint8_t(s[k]) >= 0x80)
                 k++;
-            if (const uint8_t byte = table_byte(out.e, s.substr(run, k - run)))
+            if (const uint8_t byte = table_byte(out.e, s.substr(from, k - from)))
                 o[at++] = char(byte);
             else
-                encoded(s, run, k);
-            run = k;
+                encoded(s, from, k);
         } else if (s[k] == '-') {
             const bool two = k + 1 < n && s[k + 1] == '-' && (k == 0 || s[k - 1] != '-') &&
                              (k + 2 == n || s[k + 2] != '-');
-            if (words && two) {
-                copy(run, k);
+            if (two && !std::all_of(p, p + n, [](char c) { return c == '-' || space(c); })) {
                 if (const uint8_t byte = table_byte(out.e, EM_DASH))
                     o[at++] = char(byte);
                 else
                     encoded(EM_DASH, 0, 3);
-                run = k += 2;
+                k += 2;
             } else {
-                k++;
-                while (k < n && s[k] == '-')  // a longer run stays as it is
-                    k++;
+                for (; k < n && s[k] == '-'; k++)  // a longer run stays as it is
+                    o[at++] = '-';
             }
         } else {  // a run of spaces and tabs in prose, from its first space
-            while (k > run && s[k - 1] == ' ')
-                k--;
-            copy(run, k);
+            for (; k > run && s[k - 1] == ' '; k--)
+                at--;
             o[at++] = ' ';
             while (k < n && space(s[k]))
                 k++;
-            run = k;
         }
+        run = k;
     }
-    copy(run, n);
     out.at += at;
 }
 
@@ -229,7 +222,8 @@ struct block_writer {
     }
 };
 
-void keep_lines(std::string_view text, writer& out, const std::function<void(std::string&)>& put)
+void keep_lines(std::string_view text, writer& out,
+                const std::function<void(std::string_view)>& put)
 {
     for_each_line(text, [&](const raw_line& raw) {
         put_text(raw.bytes, false, out);
@@ -243,9 +237,9 @@ void keep_lines(std::string_view text, writer& out, const std::function<void(std
 }  // namespace
 
 void unwrap(std::string_view text, unwrap_mode mode, encoder& e,
-            const std::function<void(std::string&)>& put)
+            const std::function<void(std::string_view)>& put)
 {
-    writer out{e, {}, 0, {}};
+    writer out{e, {}, 0, 0, {}};
     if (mode == unwrap_mode::keep) {
         keep_lines(text, out, put);
         return;

@@ -16,7 +16,7 @@ enum class unwrap_mode {
 };
 
 // Hands the result, lines each ending in LF in the bytes of e's table, to
-// put in pieces of about 64 KiB, which put clears; the text is UTF-8 with
+// put in pieces of about 64 KiB; the text is UTF-8 with
 // LF or CR LF line ends.
 void unwrap(std::string_view text, unwrap_mode mode, encoder& e,
-            const std::function<void(std::string&)>& put);
+            const std::function<void(std::string_view)>& put);
