@@ -17,6 +17,7 @@
 #include "common/fail.h"
 #include "display/font.h"
 #include "display/layout.h"
+#include "display/metrics.h"
 #include "display/renderer.h"
 #include "display/view.h"
 #include "documents/browser.h"
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
@@ -42,32 +42,34 @@
 #include <unordered_map>
 #include <vector>
 
-// --- What the renderer asks of SDL, counted ------------------------------
-// The benchmark binary's own definitions come first for the reader's calls;
-// they count and hand on to SDL's. (Glyphs are not counted: on a PC the
+// --- The renderer's pixel work, counted -----------------------------------
+// The link wraps the renderer's calls of its two pixel steps (--wrap in
+// tools/CMakeLists.txt): these count, clipped to the page as the steps clip,
+// and hand on to the real ones. (Glyphs are not counted: on a PC the
 // renderer copies them itself.)
 namespace {
 uint64_t pixels_copied, pixels_filled;
 }
 
-extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst,
-                             SDL_Rect* dstrect)
+extern "C" void __real__Z12move_pictureP11SDL_Surfacei(SDL_Surface* screen, int dy);
+extern "C" void __real__Z9fill_bandP11SDL_Surfaceiij(SDL_Surface* screen, int first, int count,
+                                                     uint32_t pixel);
+
+extern "C" void __wrap__Z12move_pictureP11SDL_Surfacei(SDL_Surface* screen, int dy)
 {
-    using blit = int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
-    static const blit real = reinterpret_cast<blit>(dlsym(RTLD_NEXT, "SDL_UpperBlit"));
-    const int result = real(src, srcrect, dst, dstrect);
-    if (src != reader.font_surface && dstrect)
-        pixels_copied += uint64_t(dstrect->w) * dstrect->h;
-    return result;
+    const int rows = SCREEN_HEIGHT - std::abs(dy);
+    if (rows > 0)
+        pixels_copied += uint64_t(rows) * SCREEN_WIDTH;
+    __real__Z12move_pictureP11SDL_Surfacei(screen, dy);
 }
 
-extern "C" int SDL_FillRect(SDL_Surface* dst, SDL_Rect* rect, Uint32 color)
+extern "C" void __wrap__Z9fill_bandP11SDL_Surfaceiij(SDL_Surface* screen, int first, int count,
+                                                     uint32_t pixel)
 {
-    using fill = int (*)(SDL_Surface*, SDL_Rect*, Uint32);
-    static const fill real = reinterpret_cast<fill>(dlsym(RTLD_NEXT, "SDL_FillRect"));
-    if (rect)
-        pixels_filled += uint64_t(rect->w) * rect->h;
-    return real(dst, rect, color);
+    const int top = std::max(first, 0), bottom = std::min(first + count, int(SCREEN_HEIGHT));
+    if (bottom > top)
+        pixels_filled += uint64_t(bottom - top) * SCREEN_WIDTH;
+    __real__Z9fill_bandP11SDL_Surfaceiij(screen, first, count, pixel);
 }
 
 namespace {
