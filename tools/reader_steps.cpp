@@ -13,6 +13,7 @@
 // line "name<TAB>nanoseconds".
 #include "display/font.h"
 #include "display/metrics.h"
+#include "display/pixels.h"
 #include "display/renderer.h"
 #include "display/view.h"
 #include "documents/browser.h"
@@ -125,10 +126,14 @@ int main(int argc, char** argv)
     begin("full redraw, the first page");
     draw_view(true);
     end();
-    // What goes into one: the fill of the whole page, and the glyphs as
-    // SDL copies them where the font is not in video memory.
-    SDL_Rect page = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    // What goes into one: the fill of the whole page, the renderer's and
+    // SDL's, and the glyphs as SDL copies them where the font is not in
+    // video memory.
     begin("fill of the page");
+    fill_band(reader.screen, 0, SCREEN_HEIGHT, reader.background_pixel);
+    end();
+    SDL_Rect page = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    begin("fill of the page, SDL's");
     SDL_FillRect(reader.screen, &page, reader.background_pixel);
     end();
     reader.font_surface->flags |= SDL_HWSURFACE;
