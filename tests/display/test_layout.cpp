@@ -113,54 +113,82 @@ TEST_F(Layout, SpacesAndTabsAtTheLimit)
         EXPECT_EQ(lines_of(c.text), c.expected) << c.name;
 }
 
-TEST_F(Layout, LongRunsAreCutAt255Bytes)
+// The widths at the limits, a case to a row: the font's strip widths
+// (none: the five-pixel font), glyph widths set over them, the text and
+// its lines.
+TEST_F(Layout, WidthsAtTheLimits)
 {
-    reset_reader();
-    load_strip(strip_for_widths(mixed_widths()), 14);
-    // silent bytes, empty glyphs, and a mixture that holds gaps
-    EXPECT_EQ(lines_of(std::string(300, '\x01')),
-              (std::vector<line>{{0, 255, 0, 0}, {255, 45, 0, 0}}));
-    EXPECT_EQ(lines_of(std::string(600, '!')),
-              (std::vector<line>{{0, 255, 0, 0}, {255, 255, 0, 0}, {510, 90, 0, 0}}));
+    std::vector<int> wide(94, 5);
+    wide[0] = 317;  // '!': 2 + 317 + 1 = 320
     std::string mixed;
     for (int k = 0; k < 100; k++)
         mixed += "\x01\x01 ";
-    const auto cut = lines_of(mixed);
-    ASSERT_EQ(cut.size(), 2u);
-    EXPECT_EQ(cut[0], (line{0, 255, 0, 0}));
-    // a newline right after 255 bytes ends the line as usual
-    EXPECT_EQ(lines_of(std::string(255, '\x01') + "\nab"),
-              (std::vector<line>{{0, 255, 0, 0}, {256, 2, 0, 0}}));
-}
-
-TEST_F(Layout, GlyphTooWideForAnyLineStandsAlone)
-{
-    reset_reader();
-    std::vector<int> widths(94, 5);
-    widths[0] = 317;  // '!': 2 + 317 + 1 = 320
-    load_strip(strip_for_widths(widths), 14);
-    EXPECT_EQ(lines_of("a!b"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}}));
-    EXPECT_EQ(lines_of("!!"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}}));
-    EXPECT_EQ(lines_of("ab !"), (std::vector<line>{{0, 3, 0, 305}, {3, 1, 0, 0}}));
-    // what follows it on its line: a newline ends the paragraph as usual, a
-    // space is dropped with nothing to spread, silent bytes stay
-    EXPECT_EQ(lines_of("!\nab"), (std::vector<line>{{0, 1, 0, 0}, {2, 2, 0, 0}}));
-    EXPECT_EQ(lines_of("! ab"), (std::vector<line>{{0, 1, 0, 0}, {2, 2, 0, 0}}));
-    EXPECT_EQ(lines_of("!\r\x01-"), (std::vector<line>{{0, 3, 0, 0}, {3, 1, 0, 0}}));
-}
-
-TEST_F(Layout, PenWrapsIn16Bits)
-{
-    // Byte 127 follows the final separator: width 65535, advance 0.
-    ASSERT_EQ(reader.glyph_rects[127].w, 65535);
-    EXPECT_EQ(lines_of(std::string(100, '\x7f') + words(2)), (std::vector<line>{{0, 111, 1, 0}}));
-    // A width of 65534 steps the pen back by one pixel; below 0 it wraps
-    // far past the edge.
-    reader.glyph_rects['a'].w = 65534;
-    EXPECT_EQ(lines_of("aa" + std::string(53, 'b')), (std::vector<line>{{0, 55, 0, 0}}));
-    EXPECT_EQ(lines_of("aa" + std::string(54, 'b')),
-              (std::vector<line>{{0, 55, 0, 0}, {55, 1, 0, 0}}));
-    EXPECT_EQ(lines_of("aaa"), (std::vector<line>{{0, 2, 0, 0}, {2, 1, 0, 0}}));
+    const std::vector<std::pair<uint8_t, uint16_t>> none;
+    const std::vector<std::pair<uint8_t, uint16_t>> a_back{{'a', 65534}};
+    struct {
+        const char* name;
+        std::vector<int> widths;
+        std::vector<std::pair<uint8_t, uint16_t>> set;
+        std::string text;
+        std::vector<line> expected;
+    } cases[] = {
+        // Silent bytes, empty glyphs, and a mixture that holds gaps are cut
+        // at 255 bytes.
+        {"silent bytes",
+         mixed_widths(),
+         none,
+         std::string(300, '\x01'),
+         {{0, 255, 0, 0}, {255, 45, 0, 0}}},
+        {"empty glyphs",
+         mixed_widths(),
+         none,
+         std::string(600, '!'),
+         {{0, 255, 0, 0}, {255, 255, 0, 0}, {510, 90, 0, 0}}},
+        {"silent bytes and spaces",
+         mixed_widths(),
+         none,
+         mixed,
+         {{0, 255, 0, 0}, {255, 45, 15, 0}}},
+        {"a newline right after 255 bytes ends the line as usual",
+         mixed_widths(),
+         none,
+         std::string(255, '\x01') + "\nab",
+         {{0, 255, 0, 0}, {256, 2, 0, 0}}},
+        // A glyph too wide for any line stands alone.
+        {"too wide, between glyphs", wide, none, "a!b", {{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}}},
+        {"too wide, twice", wide, none, "!!", {{0, 1, 0, 0}, {1, 1, 0, 0}}},
+        {"too wide, after a space", wide, none, "ab !", {{0, 3, 0, 305}, {3, 1, 0, 0}}},
+        // What follows it on its line: a newline ends the paragraph as
+        // usual, a space is dropped with nothing to spread, silent bytes
+        // stay.
+        {"too wide, then a newline", wide, none, "!\nab", {{0, 1, 0, 0}, {2, 2, 0, 0}}},
+        {"too wide, then a space", wide, none, "! ab", {{0, 1, 0, 0}, {2, 2, 0, 0}}},
+        {"too wide, then silent bytes", wide, none, "!\r\x01-", {{0, 3, 0, 0}, {3, 1, 0, 0}}},
+        // The pen wraps in 16 bits. Byte 127 follows the final separator:
+        // width 65535, advance 0.
+        {"advance 0", {}, none, std::string(100, '\x7f') + words(2), {{0, 111, 1, 0}}},
+        // A width of 65534 steps the pen back by one pixel; below 0 it wraps
+        // far past the edge.
+        {"a step back", {}, a_back, "aa" + std::string(53, 'b'), {{0, 55, 0, 0}}},
+        {"a step back, then past the edge",
+         {},
+         a_back,
+         "aa" + std::string(54, 'b'),
+         {{0, 55, 0, 0}, {55, 1, 0, 0}}},
+        {"below 0", {}, a_back, "aaa", {{0, 2, 0, 0}, {2, 1, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        reset_reader();
+        if (c.widths.empty()) {
+            load_five_pixel_font();
+            ASSERT_EQ(reader.glyph_rects[127].w, 65535);
+        } else {
+            load_strip(strip_for_widths(c.widths), 14);
+        }
+        for (const auto& [byte, width] : c.set)
+            reader.glyph_rects[byte].w = width;
+        EXPECT_EQ(lines_of(c.text), c.expected) << c.name;
+    }
 }
 
 TEST_F(Layout, WordsCarriedToTheNextLineAreMeasuredThere)
