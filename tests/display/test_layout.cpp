@@ -269,4 +269,55 @@ TEST_F(Layout, GeneratedTextsKeepTheLineTableRules)
     }
 }
 
+// The fast paths (the handheld's assembly among them) against the
+// reference over fonts drawn as the fuzz target draws them: small widths,
+// widths near 65535, glyphs that end exactly at the edge, long words, runs
+// of silent bytes to the 255-byte cut, NUL bytes and hyphens.
+TEST_F(Layout, RandomFontsAndTextsMatchTheReference)
+{
+    std::mt19937 random(20);
+    auto draw = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    const std::string pieces[] = {" ",
+                                  "\n",
+                                  "-",
+                                  "\t",
+                                  std::string(1, '\0'),
+                                  "\x01",
+                                  "\x7f",
+                                  "\xff",
+                                  "abcde",
+                                  "!",
+                                  std::string(40, 'b'),
+                                  std::string(300, '\x01'),
+                                  "  ",
+                                  "\n\n",
+                                  "a-b",
+                                  std::string(60, 'c')};
+    for (int round = 0; round < 2000; round++) {
+        reader.glyph_end = uint16_t(33 + draw(224));
+        const int kind = draw(4);
+        for (int c = 0; c < 256; c++) {
+            const int w = draw(256);
+            reader.glyph_rects[c].w = kind == 0 && w >= 250 ? uint16_t(65535 - (255 - w))
+                                      : kind == 1           ? uint16_t(w)
+                                      : kind == 2           ? uint16_t(w % 12)
+                                                            : uint16_t(2 + w % 7);
+        }
+        std::string text;
+        const size_t size = size_t(draw(round % 50 == 0 ? 20000 : 1500));
+        while (text.size() < size) {
+            const int k = draw(int(std::size(pieces)) + 8);
+            text += k < int(std::size(pieces)) ? pieces[k] : std::string(1, char('a' + draw(26)));
+        }
+        set_text(text);
+        break_lines();
+        ASSERT_EQ(check_table(text), "") << "round " << round;
+        const std::vector<line_entry> expected = reference_break_lines();
+        ASSERT_EQ(reader.line_count, expected.size()) << "round " << round;
+        ASSERT_EQ(memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)),
+                  0)
+            << "round " << round;
+    }
+}
+
 }  // namespace
