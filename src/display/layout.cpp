@@ -16,10 +16,10 @@ namespace {
 // the gap and break-point counts below; the line's sum holds the pen plus
 // BIAS up there, so that the pen reaching 319 carries out of the word: the
 // add itself tells that the byte must be decided by rule. A newline, and a
-// byte whose advance alone would reach 319, step by 319, so they always
-// carry. Eight steps sum to at most 8 * 319 in the top bits, so a block
-// carries at most once; a line holds at most 255 bytes, so neither count
-// reaches the field above it.
+// byte whose advance is 320 or more (its true advance may wrap the pen),
+// step by 320, so they always carry. Eight steps sum to at most 8 * 320 in
+// the top bits, so a block carries at most once; a line holds at most 255
+// bytes, so neither count reaches the field above it.
 constexpr uint32_t PEN_SHIFT = 20, GAP_SHIFT = 11, BREAK_SHIFT = 2, COUNT_MASK = 511;
 constexpr uint32_t ONE_GAP = 1u << GAP_SHIFT, ONE_BREAK = 1u << BREAK_SHIFT;
 constexpr uint32_t BIAS = (1u << (32 - PEN_SHIFT)) - LINE_END;
@@ -41,7 +41,7 @@ void fill_tables()
         const uint32_t a = advance(b);
         const bool gap = is_gap(b), point = gap || b == HYPHEN;
         rule[c] = a | (is_glyph(b) ? GLYPH : 0) | (gap ? GAP : 0) | (point ? BREAK : 0);
-        const uint32_t pen = b == NEWLINE || a > LINE_END ? LINE_END : a;
+        const uint32_t pen = b == NEWLINE || a > GLYPH_LIMIT ? GLYPH_LIMIT : a;
         step[c] = pen << PEN_SHIFT | (gap ? ONE_GAP : 0) | (point ? ONE_BREAK : 0);
     }
 }
@@ -107,6 +107,22 @@ uint32_t carried_word(const uint8_t* p, const uint8_t*& q, uint32_t& point)
     return carried & (GLYPH - 1);
 }
 
+#ifdef READER_LAYOUT_ARM
+// What the handheld's assembly path (display/layout_arm.S) reads, and
+// leaves where the rules take over.
+struct layout_run {
+    const uint8_t* p;
+    const uint8_t* s;
+    uint32_t sum;
+    line_entry* line;
+    const uint8_t* text;
+    const uint8_t* text_end;
+    line_entry* table_end;
+    const uint32_t* step;
+};
+extern "C" void lay_lines_arm(layout_run* run);
+#endif
+
 }  // namespace
 
 // The bytes are measured eight at a time while they fit (measure_fitting);
@@ -127,6 +143,13 @@ void break_lines()
     uint32_t sum = LINE_START;
 
     for (;;) {
+#ifdef READER_LAYOUT_ARM
+        layout_run run = {p, s, sum, line, text, text_end, table_end, step};
+        lay_lines_arm(&run);
+        p = run.p, s = run.s, sum = run.sum, line = run.line;
+        if (line == table_end)
+            break;
+#endif
         const uint8_t* const end =
             size_t(text_end - s) > LINE_BYTES_MAX ? s + LINE_BYTES_MAX : text_end;
         p = measure_fitting(p, end, sum);

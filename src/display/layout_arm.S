@@ -1,0 +1,294 @@
+// The common lines of break_lines on the handheld's ARMv4T, by hand: the
+// bytes measured eight to a block while they fit, and the lines that end
+// at a newline, at a space or tab that does not fit, or at a glyph that
+// overflows (breaking at the last break point, or with none). Everything
+// else it leaves to the rules in layout.cpp, which call it again. The step
+// entries and the line's sum are those of layout.cpp.
+//
+//   void lay_lines_arm(layout_run* run)
+//
+// layout_run (layout.cpp): p, s, sum, line, text, text_end, table_end,
+// step; p, s, sum and line are left where the rules take over.
+
+        .arch   armv4t
+        .arm
+        .syntax unified
+        .text
+        .align  2
+        .global lay_lines_arm
+        .type   lay_lines_arm, %function
+
+// r0 the byte to measure, r1 the sum, r2 the step table, r3 the last
+// start of a block of eight within the line, r4 the line's start, r5 its
+// entry, r6-r10 free, r11 the text, r12 the table's end, lr the text's end
+// less 7; the run's address lies on the stack.
+ONE_GAP = 0x800
+ONE_BREAK = 0x4
+START_HIGH = 0xEC000000         // the sum of a fresh line, pen 2: 0xEC300000
+START_LOW = 0x300000
+CLAMPED = 0x14000000            // a step of 320: decided by the rules
+
+.macro  fresh_line
+        mov     r1, #START_HIGH
+        orr     r1, r1, #START_LOW
+.endm
+
+// One byte, alone: on to .Lcrossed_byte when it carries.
+.macro  one_byte
+        ldrb    r9, [r0], #1
+        ldr     r6, [r2, r9, lsl #2]
+        adds    r1, r1, r6
+        bcs     .Lcrossed_byte
+.endm
+
+// The entry of a line ending before r7: start, then length | gaps << 8 |
+// spare (r8) << 16; r6 holds the gaps.
+.macro  record_line
+        orr     r7, r7, r6, lsl #8
+        orr     r7, r7, r8, lsl #16
+        sub     r6, r4, r11
+        stmia   r5!, {r6, r7}
+.endm
+
+lay_lines_arm:
+        stmfd   sp!, {r0, r4-r11, lr}
+        ldr     r4, [r0, #4]
+        ldr     r1, [r0, #8]
+        ldr     r5, [r0, #12]
+        ldr     r11, [r0, #16]
+        ldr     lr, [r0, #20]
+        sub     lr, lr, #7
+        ldr     r12, [r0, #24]
+        ldr     r2, [r0, #28]
+        ldr     r0, [r0]
+
+// Blocks of eight from r0 on, for the line at r4.
+.Lresume:
+        add     r3, r4, #248
+        cmp     r3, lr
+        movhi   r3, lr
+        cmp     r0, r3
+        bcs     .Ltail
+.Lblock:
+        ldrb    r6, [r0], #1
+        ldrb    r7, [r0], #1
+        ldrb    r8, [r0], #1
+        ldrb    r9, [r0], #1
+        ldr     r6, [r2, r6, lsl #2]
+        ldr     r7, [r2, r7, lsl #2]
+        ldr     r8, [r2, r8, lsl #2]
+        ldr     r9, [r2, r9, lsl #2]
+        add     r6, r6, r7
+        add     r6, r6, r8
+        add     r6, r6, r9
+        ldrb    r7, [r0], #1
+        ldrb    r8, [r0], #1
+        ldrb    r9, [r0], #1
+        ldrb    r10, [r0], #1
+        ldr     r7, [r2, r7, lsl #2]
+        ldr     r8, [r2, r8, lsl #2]
+        ldr     r9, [r2, r9, lsl #2]
+        ldr     r10, [r2, r10, lsl #2]
+        add     r7, r7, r8
+        add     r7, r7, r9
+        add     r7, r7, r10
+        add     r7, r6, r7
+        adds    r1, r1, r7
+        cmpcc   r0, r3
+        bcc     .Lblock
+        // A carry leaves the sum below the block's own.
+        cmp     r1, r7
+        bcc     .Lcrossed
+
+// Fewer than eight bytes before the line's or the text's end: one at a
+// time, and at the end the rules decide.
+.Ltail:
+        ldr     r7, [sp]
+        ldr     r7, [r7, #20]
+        add     r8, r4, #255
+        cmp     r8, r7
+        movhi   r8, r7
+.Ltail_byte:
+        cmp     r0, r8
+        beq     .Lout
+        one_byte
+        b       .Ltail_byte
+
+// The block carried: its first half, or the bytes of its second.
+.Lcrossed:
+        sub     r1, r1, r7
+        adds    r8, r1, r6
+        movcc   r1, r8
+        subcs   r0, r0, #8
+        subcc   r0, r0, #4
+.Lrefine:
+        ldrb    r9, [r0], #1
+        ldr     r6, [r2, r9, lsl #2]
+        adds    r1, r1, r6
+        bcc     .Lrefine
+
+// r0 - 1 is the byte r9 whose step r6 carried: take it back off.
+.Lcrossed_byte:
+        sub     r1, r1, r6
+        sub     r0, r0, #1
+        cmp     r9, #10
+        beq     .Lnewline
+        cmp     r6, #CLAMPED
+        bcs     .Lout
+        mov     r8, r1, lsr #20
+        rsb     r8, r8, #4096           // spare: 319 - pen
+        mov     r7, r6, lsr #20         // the advance
+        tst     r6, #ONE_GAP
+        bne     .Lgap
+        // A glyph: at exactly 319 it is taken; the first of a line stands
+        // alone, which the rules see to.
+        cmp     r7, r8
+        bls     .Lfull
+        cmp     r0, r4
+        beq     .Lout
+// The glyph at r0 overflows, r8 being the spare before it: break points
+// counted, less the line's first byte, which is never one.
+.Lglyph_over:
+        ldrb    r10, [r4]
+        ldr     r10, [r2, r10, lsl #2]
+        and     r10, r10, #ONE_BREAK
+        mov     r9, r1, lsl #21
+        cmp     r9, r10, lsl #21
+        beq     .Lno_point
+        // Back to the last break point, adding up the word after it.
+        mov     r10, r0
+        mov     r9, #0
+.Lback:
+        ldrb    r7, [r10, #-1]!
+        ldr     r7, [r2, r7, lsl #2]
+        tst     r7, #ONE_BREAK
+        addeq   r9, r9, r7, lsr #20
+        beq     .Lback
+        // A word that would not stay below 319 on a line of its own goes
+        // to the rules.
+        cmp     r9, #316
+        bhi     .Llong_word
+        add     r8, r8, r9
+        mov     r6, r1, lsr #11
+        and     r6, r6, #255
+        tst     r7, #ONE_GAP
+        addne   r8, r8, r7, lsr #20
+        subne   r6, r6, #1
+        sub     r7, r10, r4
+        add     r7, r7, #1
+        record_line
+        // The word opens the next line, measured: go on from r0.
+        add     r4, r10, #1
+        fresh_line
+        add     r1, r1, r9, lsl #20
+        cmp     r5, r12
+        bne     .Lresume
+        b       .Lout
+
+// The glyph at r0 brings the pen to 319 exactly: taken, the next byte ends
+// the line, unless it has no advance (the text's end among them), which the
+// rules see to, as they do a byte of 320 or more.
+.Lfull:
+        ldrb    r9, [r0, #1]
+        ldr     r10, [r2, r9, lsl #2]
+        cmp     r9, #10
+        beq     1f
+        cmp     r10, #0x100000
+        bcc     .Lout
+        cmp     r10, #CLAMPED
+        bcs     .Lout
+1:      add     r1, r1, r6              // the glyph's counts: a hyphen is a break point
+        add     r0, r0, #1
+        mov     r8, #0
+        mov     r6, r10
+        cmp     r9, #10
+        beq     .Lnewline
+        tst     r6, #ONE_GAP
+        bne     .Lgap
+        b       .Lglyph_over
+
+// A word too long to carry goes to the rules, from before the glyph taken
+// at 319 if there is one (the spare then being 0).
+.Llong_word:
+        cmp     r8, #0
+        bne     .Lout
+        ldrb    r9, [r0, #-1]!
+        ldr     r6, [r2, r9, lsl #2]
+        sub     r1, r1, r6
+        b       .Lout
+
+// No break point: the glyph opens the next line, this one not stretched.
+.Lno_point:
+        sub     r7, r0, r4
+        sub     r6, r4, r11
+        stmia   r5!, {r6, r7}
+        mov     r4, r0
+        fresh_line
+        cmp     r5, r12
+        bne     .Lresume
+        b       .Lout
+
+// A space or tab that does not fit ends the line and is dropped.
+.Lgap:
+        sub     r7, r0, r4
+        mov     r6, r1, lsr #11
+        and     r6, r6, #255
+        record_line
+        add     r0, r0, #1
+        mov     r4, r0
+        fresh_line
+        cmp     r5, r12
+        bne     .Lresume
+        b       .Lout
+
+// A newline ends the paragraph. The line after it is measured a byte at a
+// time at first: short lines then cost no blocks taken back.
+.Lnewline:
+        sub     r7, r0, r4
+        mov     r6, r1, lsr #11
+        and     r6, r6, #255
+        orr     r7, r7, r6, lsl #8
+        sub     r6, r4, r11
+        stmia   r5!, {r6, r7}
+        add     r0, r0, #1
+        mov     r4, r0
+        fresh_line
+        cmp     r5, r12
+        beq     .Lout
+        add     r3, r4, #248
+        cmp     r3, lr
+        movhi   r3, lr
+        cmp     r0, r3
+        bcs     .Ltail
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        cmp     r0, r3
+        bcs     .Ltail
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        one_byte
+        cmp     r0, r3
+        bcc     .Lblock
+        b       .Ltail
+
+.Lout:
+        ldr     r6, [sp]
+        str     r0, [r6]
+        str     r4, [r6, #4]
+        str     r1, [r6, #8]
+        str     r5, [r6, #12]
+        ldmfd   sp!, {r0, r4-r11, lr}
+        bx      lr
+        .size   lay_lines_arm, .-lay_lines_arm
+        .section .note.GNU-stack,"",%progbits
