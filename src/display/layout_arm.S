@@ -137,25 +137,17 @@ lay_lines_arm:
         bcs     .Lout
         mov     r8, r1, lsr #20
         rsb     r8, r8, #4096           // spare: 319 - pen
-        mov     r7, r6, lsr #20         // the advance
         tst     r6, #ONE_GAP
         bne     .Lgap
-        // A glyph: at exactly 319 it is taken; the first of a line stands
-        // alone, which the rules see to.
-        cmp     r7, r8
-        bls     .Lfull
-        cmp     r0, r4
-        beq     .Lout
-// The glyph at r0 overflows, r8 being the spare before it: break points
-// counted, less the line's first byte, which is never one.
+        // A glyph: at exactly 319 it is taken.
+        cmp     r8, r6, lsr #20
+        bcs     .Lfull
+// The glyph at r0 overflows, r8 being the spare before it. With no break
+// point counted there is none; else back to the last, adding up the word
+// after it. The line's first byte is never one, but it ends the search.
 .Lglyph_over:
-        ldrb    r10, [r4]
-        ldr     r10, [r2, r10, lsl #2]
-        and     r10, r10, #ONE_BREAK
-        mov     r9, r1, lsl #21
-        cmp     r9, r10, lsl #21
+        movs    r9, r1, lsl #21
         beq     .Lno_point
-        // Back to the last break point, adding up the word after it.
         mov     r10, r0
         mov     r9, #0
 .Lback:
@@ -164,6 +156,8 @@ lay_lines_arm:
         tst     r7, #ONE_BREAK
         addeq   r9, r9, r7, lsr #20
         beq     .Lback
+        cmp     r10, r4
+        beq     .Lno_point
         // A word that would not stay below 319 on a line of its own goes
         // to the rules.
         cmp     r9, #316
@@ -219,6 +213,10 @@ lay_lines_arm:
 
 // No break point: the glyph opens the next line, this one not stretched.
 .Lno_point:
+        // (the first byte of a line, too wide for it, stands alone: the
+        // rules see to it)
+        cmp     r0, r4
+        beq     .Lout
         sub     r7, r0, r4
         sub     r6, r4, r11
         stmia   r5!, {r6, r7}
