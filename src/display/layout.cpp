@@ -15,12 +15,15 @@ namespace {
 // A step entry holds the byte's advance in its top 12 bits and a one in
 // the gap and break-point counts below; the line's sum holds the pen plus
 // BIAS up there, so that the pen reaching 319 carries out of the word: the
-// add itself tells that the byte must be decided by rule. A newline, and a
-// byte whose advance is 320 or more (its true advance may wrap the pen),
-// step by 320, so they always carry. Eight steps sum to at most 8 * 320 in
+// add itself tells that the byte must be decided by rule. A newline, a byte
+// whose advance is 320 or more (its true advance may wrap the pen) and one
+// of 0 or 1 step by 320, so they always carry. Every byte the steps take
+// then moves the pen by 2 or more, so that a line measured by them alone
+// carries within 160 bytes, well before its 255th: the handheld's block
+// loop tests nothing else. Eight steps sum to at most 8 * 320 in
 // the top bits, so a block carries at most once; a line holds at most 255
 // bytes, so neither count reaches the field above it.
-constexpr uint32_t PEN_SHIFT = 20, GAP_SHIFT = 11, BREAK_SHIFT = 2, COUNT_MASK = 511;
+constexpr uint32_t PEN_SHIFT = 20, GAP_SHIFT = 10, BREAK_SHIFT = 1, COUNT_MASK = 511;
 constexpr uint32_t ONE_GAP = 1u << GAP_SHIFT, ONE_BREAK = 1u << BREAK_SHIFT;
 constexpr uint32_t BIAS = (1u << (32 - PEN_SHIFT)) - LINE_END;
 constexpr uint32_t LINE_START = (BIAS + PEN_START) << PEN_SHIFT;
@@ -41,7 +44,7 @@ void fill_tables()
         const uint32_t a = advance(b);
         const bool gap = is_gap(b), point = gap || b == HYPHEN;
         rule[c] = a | (is_glyph(b) ? GLYPH : 0) | (gap ? GAP : 0) | (point ? BREAK : 0);
-        const uint32_t pen = b == NEWLINE || a > GLYPH_LIMIT ? GLYPH_LIMIT : a;
+        const uint32_t pen = b == NEWLINE || a < 2 || a > GLYPH_LIMIT ? GLYPH_LIMIT : a;
         step[c] = pen << PEN_SHIFT | (gap ? ONE_GAP : 0) | (point ? ONE_BREAK : 0);
     }
 }
