@@ -128,12 +128,87 @@ extern "C" void lay_lines_arm(layout_run* run);
 
 }  // namespace
 
-// The bytes are measured eight at a time while they fit (measure_fitting);
-// the byte where they stop fitting, a newline, the 256th byte of a line,
-// and any byte after a pen at or past 319, are decided by the rules one at
-// a time with the 16-bit pen, exactly as the rules are written. The line
-// counts its break points as it goes, so that a line without one is closed
-// without a search.
+namespace {
+
+// Decides the bytes from p by the rules, one at a time with the 16-bit pen,
+// exactly as the rules are written: until a line closes, or a byte taken
+// leaves the pen below 319 (or p at the text's end). Leaves s, p and sum
+// to measure on from, and line at the entry to write next.
+void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& line,
+                   const uint8_t*& s, const uint8_t*& p, uint32_t& sum)
+{
+    uint16_t pen = static_cast<uint16_t>((sum >> PEN_SHIFT) - BIAS);
+    uint32_t gaps = sum >> GAP_SHIFT & COUNT_MASK, points = sum >> BREAK_SHIFT & COUNT_MASK;
+    for (;;) {
+        const uint8_t c = *p;
+        const uint32_t kind = rule[c];
+        const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(kind));
+        const uint8_t* next;  // where the next line starts
+        if (c == NEWLINE) {
+            line = close_line(line, text, s, p, gaps, 0);
+            next = p + 1;
+        } else if ((kind & GAP) && grown > GAP_LIMIT) {
+            // A space or tab that does not fit ends the line and is
+            // dropped. Only a glyph too wide for any line leaves the pen
+            // past the end.
+            line = close_line(line, text, s, p, gaps, pen > LINE_END ? 0 : LINE_END - pen);
+            next = p + 1;
+        } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && p != s) {
+            // The first byte of a line is never a break point. (A glyph
+            // too wide for any line is taken at the start of one and
+            // stands alone there.)
+            if (points == rule[*s] >> 31) {
+                // No break point: the overflowing glyph opens the next
+                // line, and this one is not stretched.
+                line = close_line(line, text, s, p, 0, 0);
+                next = p;
+            } else {
+                const uint8_t* q;
+                uint32_t point;
+                const uint32_t word = carried_word(p, q, point);
+                pen = static_cast<uint16_t>(pen - word);
+                if (point & GAP) {
+                    pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(point));
+                    gaps--;
+                }
+                line = close_line(line, text, s, q + 1, gaps, LINE_END - pen);
+                next = q + 1;
+                // The word carried over, measured from a fresh line, stays
+                // below 319 all the way: a second pass over it would only
+                // add it up, so go on from here with its advance.
+                if (word < LINE_END - PEN_START) {
+                    s = next;
+                    sum = LINE_START + (word << PEN_SHIFT);
+                    return;
+                }
+            }
+        } else if (p - s == LINE_BYTES_MAX) {
+            // Silent bytes and empty glyphs could make a line longer than
+            // its 8-bit length: cut it like a word too long for the line.
+            line = close_line(line, text, s, p, 0, 0);
+            next = p;
+        } else {
+            pen = grown;
+            gaps += (kind & GAP) != 0;
+            points += kind >> 31;
+            sum = pen_sum(pen, gaps, points);
+            // Measure on, unless the pen is at or past the end.
+            if (++p == text_end || pen < LINE_END)
+                return;
+            continue;
+        }
+        s = p = next;
+        sum = LINE_START;
+        return;
+    }
+}
+
+}  // namespace
+
+// The bytes are measured eight at a time while they fit (on the handheld,
+// whole common lines in assembly); the byte where they stop fitting, and
+// the lines of uncommon bytes, are taken by the rules. A full table ends
+// the layout; the text beyond it is not shown.
 void break_lines()
 {
     fill_tables();
@@ -145,7 +220,7 @@ void break_lines()
     const uint8_t* p = text;  // the byte to measure
     uint32_t sum = LINE_START;
 
-    for (;;) {
+    while (line != table_end) {
 #ifdef READER_LAYOUT_ARM
         layout_run run = {p, s, sum, line, text, text_end, table_end, step};
         lay_lines_arm(&run);
@@ -158,79 +233,7 @@ void break_lines()
         p = measure_fitting(p, end, sum);
         if (p == text_end)
             break;
-        uint16_t pen = static_cast<uint16_t>((sum >> PEN_SHIFT) - BIAS);
-        uint32_t gaps = sum >> GAP_SHIFT & COUNT_MASK, points = sum >> BREAK_SHIFT & COUNT_MASK;
-        const uint8_t* next;  // where the next line starts
-        for (;;) {
-            const uint8_t c = *p;
-            const uint32_t kind = rule[c];
-            const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(kind));
-            if (c == NEWLINE) {
-                line = close_line(line, text, s, p, gaps, 0);
-                next = p + 1;
-            } else if ((kind & GAP) && grown > GAP_LIMIT) {
-                // A space or tab that does not fit ends the line and is
-                // dropped. Only a glyph too wide for any line leaves the pen
-                // past the end.
-                line = close_line(line, text, s, p, gaps, pen > LINE_END ? 0 : LINE_END - pen);
-                next = p + 1;
-            } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && p != s) {
-                // The first byte of a line is never a break point. (A glyph
-                // too wide for any line is taken at the start of one and
-                // stands alone there.)
-                if (points == rule[*s] >> 31) {
-                    // No break point: the overflowing glyph opens the next
-                    // line, and this one is not stretched.
-                    line = close_line(line, text, s, p, 0, 0);
-                    next = p;
-                } else {
-                    const uint8_t* q;
-                    uint32_t point;
-                    const uint32_t word = carried_word(p, q, point);
-                    pen = static_cast<uint16_t>(pen - word);
-                    if (point & GAP) {
-                        pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(point));
-                        gaps--;
-                    }
-                    line = close_line(line, text, s, q + 1, gaps, LINE_END - pen);
-                    next = q + 1;
-                    // The word carried over, measured from a fresh line,
-                    // stays below 319 all the way: a second pass over it
-                    // would only add it up, so go on from here with its
-                    // advance.
-                    if (word < LINE_END - PEN_START) {
-                        if (line == table_end)
-                            break;
-                        s = next;
-                        sum = LINE_START + (word << PEN_SHIFT);
-                        break;
-                    }
-                }
-            } else if (p - s == LINE_BYTES_MAX) {
-                // Silent bytes and empty glyphs could make a line longer
-                // than its 8-bit length: cut it like a word too long for
-                // the line.
-                line = close_line(line, text, s, p, 0, 0);
-                next = p;
-            } else {
-                pen = grown;
-                gaps += (kind & GAP) != 0;
-                points += kind >> 31;
-                sum = pen_sum(pen, gaps, points);
-                // Measure on, unless the pen is at or past the end.
-                if (++p == text_end || pen < LINE_END)
-                    break;
-                continue;
-            }
-            // A full table ends the layout; the text beyond it is not shown.
-            if (line != table_end) {
-                s = p = next;
-                sum = LINE_START;
-            }
-            break;
-        }
-        if (line == table_end)
-            break;
+        take_by_rules(text, text_end, line, s, p, sum);
     }
     if (line != table_end) {
         close_line(line, text, s, text_end, sum >> GAP_SHIFT & COUNT_MASK, 0);
