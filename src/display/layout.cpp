@@ -6,153 +6,237 @@
 #include "display/metrics.h"
 #include "display/renderer.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstring>
 
-// The common path takes a byte with one table lookup and one 32-bit add, so
-// that the handheld's 32-bit core needs one load and one add per byte. An
-// entry holds the byte's advance in its low bits, 1 << 21 for a space or tab
-// (summed, that is the line's gap count), 1 << 30 for a glyph and the top
-// bit where a line may break, after a space, tab or hyphen (only an entry's
-// own flags are read, never the sum's). The sum holds the pen plus BIAS, so
-// that the pen reaching 319 sets bit 20 (FULL); a newline's advance is 319,
-// so it always does. Advances are 16 bits, so even a pen of 65535 plus a
-// block of the widest advances stays below bit 21, and a line holds at most
-// 255 bytes, so the gap count, with a block's overshoot, stays below bit 30.
-// The common path goes on while FULL stays clear, eight bytes to a test
-// (advances are never negative, so the last sum bounds the others). Every
-// other case, the pen reaching 319, a wrapping width, the 256th byte of a
-// line, is decided one byte at a time with the 16-bit pen, exactly as the
-// rules are written.
-void break_lines()
+namespace {
+
+// The common path takes a byte with one table lookup and one 32-bit add.
+// A step entry holds the byte's advance in its top 12 bits and a one in
+// the gap and break-point counts below; the line's sum holds the pen plus
+// BIAS up there, so that the pen reaching 319 carries out of the word: the
+// add itself tells that the byte must be decided by rule. A newline, a byte
+// whose advance is 320 or more (its true advance may wrap the pen) and one
+// of 0 or 1 step by 320, so they always carry. Every byte the steps take
+// then moves the pen by 2 or more, so that a line measured by them alone
+// carries within 160 bytes, well before its 255th: the handheld's block
+// loop tests nothing else. Eight steps sum to at most 8 * 320 in
+// the top bits, so a block carries at most once; a line holds at most 255
+// bytes, so neither count reaches the field above it.
+constexpr uint32_t PEN_SHIFT = 20, GAP_SHIFT = 10, BREAK_SHIFT = 1, COUNT_MASK = 511;
+constexpr uint32_t ONE_GAP = 1u << GAP_SHIFT, ONE_BREAK = 1u << BREAK_SHIFT;
+constexpr uint32_t BIAS = (1u << (32 - PEN_SHIFT)) - LINE_END;
+constexpr uint32_t LINE_START = (BIAS + PEN_START) << PEN_SHIFT;
+
+// A rule entry, for the bytes decided one at a time: the exact 16-bit
+// advance and the byte's classes.
+constexpr uint32_t GLYPH = 1u << 29, GAP = 1u << 30, BREAK = 1u << 31;
+
+// Static rather than on the stack: the ARM compiler then holds their
+// address in one register instead of working it out for every block.
+// (step last: the compiler then finds it at the start of the pair.)
+uint32_t rule[256], step[256];
+
+void fill_tables()
 {
-    constexpr uint32_t GAP = 1u << 21, GLYPH = 1u << 30, BREAK = 1u << 31;
-    constexpr uint32_t FULL = 1u << 20, BIAS = FULL - LINE_END, START = BIAS + PEN_START;
-    // Static rather than on the stack: the ARM compiler then holds its
-    // address in one register instead of working it out for every block.
-    static uint32_t step[256];
     for (int c = 0; c < 256; c++) {
-        const uint32_t flags = (is_gap(uint8_t(c)) ? GAP | BREAK : 0) |
-                               (is_glyph(uint8_t(c)) ? GLYPH : 0) | (c == HYPHEN ? BREAK : 0);
-        step[c] = c == NEWLINE ? LINE_END : flags | advance(uint8_t(c));
+        const uint8_t b = static_cast<uint8_t>(c);
+        const uint32_t a = advance(b);
+        const bool gap = is_gap(b), point = gap || b == HYPHEN;
+        rule[c] = a | (is_glyph(b) ? GLYPH : 0) | (gap ? GAP : 0) | (point ? BREAK : 0);
+        const uint32_t pen = b == NEWLINE || a < 2 || a > GLYPH_LIMIT ? GLYPH_LIMIT : a;
+        step[c] = pen << PEN_SHIFT | (gap ? ONE_GAP : 0) | (point ? ONE_BREAK : 0);
     }
+}
 
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(reader.text_buffer);
-    const uint32_t length = reader.text_length;
-    line_entry* line = reader.line_table;  // the line being laid out
-    line_entry* const table_end = line + LINE_TABLE_CAPACITY;
-    uint32_t s = 0, i = 0;  // its start, the current byte
-    uint32_t sum = START;
-    line->start = 0;
+uint32_t pen_sum(uint16_t pen, uint32_t gaps, uint32_t points)
+{
+    return (BIAS + pen) << PEN_SHIFT | gaps << GAP_SHIFT | points << BREAK_SHIFT;
+}
 
-    for (;;) {
-        const uint8_t* p = text + i;
-        const uint8_t* const end = text + std::min(length, s + LINE_BYTES_MAX);
-        const uint8_t* const end8 = p + (size_t(end - p) & ~size_t{7});
-        uint32_t low = 0, high = 0;  // the block's two halves
-        for (; p != end8; p += 8) {
-            low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
-            high = step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
-            // The empty asm keeps the compiler from folding the running sum
-            // into the eight adds, so each block waits on one add, not eight.
-            asm("" : "+r"(low), "+r"(high));
-            sum += low + high;
-            // And this one from keeping a copy of the old sum in every
-            // block: taking the block back off once is cheaper.
-            asm("" : "+r"(sum));
-            if (sum & FULL)
-                break;
-        }
-        if (p != end8) {
-            sum -= low + high;
+// Adds the steps of the bytes from p on to sum, up to the first whose step
+// carries, or to end; returns where it stopped, sum being the measure of
+// the bytes before it.
+const uint8_t* measure_fitting(const uint8_t* p, const uint8_t* end, uint32_t& sum)
+{
+    const uint8_t* const end8 = p + ((end - p) & ~7);
+    for (; p != end8; p += 8) {
+        uint32_t low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
+        uint32_t high = step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
+        // The empty asm keeps the compiler from folding the running sum
+        // into the eight adds, so that one add of the block's sum sets the
+        // carry.
+        asm("" : "+r"(low), "+r"(high));
+        const uint32_t block = low + high;
+        if (sum + block < sum) {
             // The byte to decide is in this block: four, then single bytes,
             // find it.
-            if (!((sum + low) & FULL))
+            if (sum + low >= sum)
                 sum += low, p += 4;
-            uint32_t next;
-            while (!((next = sum + step[*p]) & FULL))
-                sum = next, p++;
-        } else {
-            for (uint32_t next; p != end && !((next = sum + step[*p]) & FULL); p++)
+            for (uint32_t next; (next = sum + step[*p]) >= sum; p++)
                 sum = next;
-            if (p == text + length)
-                break;
+            return p;
         }
-        i = static_cast<uint32_t>(p - text);
+        sum += block;
+    }
+    for (uint32_t next; p != end && (next = sum + step[*p]) >= sum; p++)
+        sum = next;
+    return p;
+}
 
-        uint16_t pen = static_cast<uint16_t>(sum - BIAS);
-        uint8_t gaps = static_cast<uint8_t>(sum >> 21);
+// Records the line of the bytes from s to end, and returns the next entry.
+line_entry* close_line(line_entry* line, const uint8_t* text, const uint8_t* s, const uint8_t* end,
+                       uint32_t gaps, uint32_t spare)
+{
+    // as the two words of a little-endian entry, two stores in all
+    static_assert(std::endian::native == std::endian::little);
+    const uint32_t words[2] = {static_cast<uint32_t>(s - text),
+                               static_cast<uint32_t>(end - s) | gaps << 8 | spare << 16};
+    memcpy(line, words, sizeof words);
+    return line + 1;
+}
+
+// Break after the line's last space, tab or hyphen before p, one of which
+// there is: takes back the advance of every byte after it and returns it,
+// the word carried to the next line, and sets q to the break point.
+uint32_t carried_word(const uint8_t* p, const uint8_t*& q, uint32_t& point)
+{
+    uint32_t carried = 0;
+    while (!((point = rule[*--p]) & BREAK))
+        carried += point;
+    q = p;
+    // No class is carried, so below the glyph flag the entries sum to the
+    // word's advance exactly.
+    return carried & (GLYPH - 1);
+}
+
+#ifdef READER_LAYOUT_ARM
+// What the handheld's assembly path (display/layout_arm.S) reads, and
+// leaves where the rules take over.
+struct layout_run {
+    const uint8_t* p;
+    const uint8_t* s;
+    uint32_t sum;
+    line_entry* line;
+    const uint8_t* text;
+    const uint8_t* text_end;
+    line_entry* table_end;
+    const uint32_t* step;
+};
+extern "C" void lay_lines_arm(layout_run* run);
+#endif
+
+}  // namespace
+
+namespace {
+
+// Decides the bytes from p by the rules, one at a time with the 16-bit pen,
+// exactly as the rules are written: until a line closes, or a byte taken
+// leaves the pen below 319 (or p at the text's end). Leaves s, p and sum
+// to measure on from, and line at the entry to write next.
+void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& line,
+                   const uint8_t*& s, const uint8_t*& p, uint32_t& sum)
+{
+    uint16_t pen = static_cast<uint16_t>((sum >> PEN_SHIFT) - BIAS);
+    uint32_t gaps = sum >> GAP_SHIFT & COUNT_MASK, points = sum >> BREAK_SHIFT & COUNT_MASK;
+    for (;;) {
         const uint8_t c = *p;
-        const uint32_t kind = step[c];
+        const uint32_t kind = rule[c];
         const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(kind));
-        uint32_t next;  // where the next line starts
+        const uint8_t* next;  // where the next line starts
         if (c == NEWLINE) {
-            *line = {s, static_cast<uint8_t>(i - s), gaps, 0};
-            next = i + 1;
+            line = close_line(line, text, s, p, gaps, 0);
+            next = p + 1;
         } else if ((kind & GAP) && grown > GAP_LIMIT) {
-            // A space or tab that does not fit ends the line and is dropped.
-            // Only a glyph too wide for any line leaves the pen past the end.
-            *line = {s, static_cast<uint8_t>(i - s), gaps,
-                     static_cast<uint16_t>(pen > LINE_END ? 0 : LINE_END - pen)};
-            next = i + 1;
-        } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && i != s) {
-            // Break after the line's last space, tab or hyphen, taking back
-            // the advance of every byte after it. The first byte of a line
-            // is never a break point. (A glyph too wide for any line is
-            // taken at the start of one and stands alone there.)
-            const uint8_t* q = p;
-            uint32_t carried = 0;
-            uint32_t back = 0;  // ends as the break point's entry
-            while (--q != text + s && !((back = step[*q]) & BREAK))
-                carried += back;
-            // No gap is carried, so below the glyph flags the entries sum
-            // to the word's advance exactly.
-            const uint32_t word = carried & (GLYPH - 1);
-            const uint32_t j = static_cast<uint32_t>(q - text);
-            pen = static_cast<uint16_t>(pen - word);
-            if (j == s) {
-                // No break point: the overflowing glyph opens the next line,
-                // and this one is not stretched.
-                *line = {s, static_cast<uint8_t>(i - s), 0, 0};
-                next = i;
+            // A space or tab that does not fit ends the line and is
+            // dropped. Only a glyph too wide for any line leaves the pen
+            // past the end.
+            line = close_line(line, text, s, p, gaps, pen > LINE_END ? 0 : LINE_END - pen);
+            next = p + 1;
+        } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && p != s) {
+            // The first byte of a line is never a break point. (A glyph
+            // too wide for any line is taken at the start of one and
+            // stands alone there.)
+            if (points == rule[*s] >> 31) {
+                // No break point: the overflowing glyph opens the next
+                // line, and this one is not stretched.
+                line = close_line(line, text, s, p, 0, 0);
+                next = p;
             } else {
-                if (back & GAP) {
-                    pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(back));
+                const uint8_t* q;
+                uint32_t point;
+                const uint32_t word = carried_word(p, q, point);
+                pen = static_cast<uint16_t>(pen - word);
+                if (point & GAP) {
+                    pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(point));
                     gaps--;
                 }
-                *line = {s, static_cast<uint8_t>(j - s + 1), gaps,
-                         static_cast<uint16_t>(LINE_END - pen)};
-                next = j + 1;
+                line = close_line(line, text, s, q + 1, gaps, LINE_END - pen);
+                next = q + 1;
                 // The word carried over, measured from a fresh line, stays
                 // below 319 all the way: a second pass over it would only
                 // add it up, so go on from here with its advance.
                 if (word < LINE_END - PEN_START) {
-                    if (++line == table_end)
-                        break;
                     s = next;
-                    line->start = s;
-                    sum = START + word;
-                    continue;
+                    sum = LINE_START + (word << PEN_SHIFT);
+                    return;
                 }
             }
-        } else if (i - s == LINE_BYTES_MAX) {
+        } else if (p - s == LINE_BYTES_MAX) {
             // Silent bytes and empty glyphs could make a line longer than
             // its 8-bit length: cut it like a word too long for the line.
-            *line = {s, static_cast<uint8_t>(LINE_BYTES_MAX), 0, 0};
-            next = i;
+            line = close_line(line, text, s, p, 0, 0);
+            next = p;
         } else {
-            sum = uint32_t{static_cast<uint8_t>(gaps + ((kind & GAP) != 0))} << 21 | (BIAS + grown);
-            i++;
+            pen = grown;
+            gaps += (kind & GAP) != 0;
+            points += kind >> 31;
+            sum = pen_sum(pen, gaps, points);
+            // Measure on, unless the pen is at or past the end.
+            if (++p == text_end || pen < LINE_END)
+                return;
             continue;
         }
-        // A full table ends the layout; the text beyond it is not shown.
-        if (++line == table_end)
+        s = p = next;
+        sum = LINE_START;
+        return;
+    }
+}
+
+}  // namespace
+
+// The bytes are measured eight at a time while they fit (on the handheld,
+// whole common lines in assembly); the byte where they stop fitting, and
+// the lines of uncommon bytes, are taken by the rules. A full table ends
+// the layout; the text beyond it is not shown.
+void break_lines()
+{
+    fill_tables();
+    const uint8_t* const text = reinterpret_cast<const uint8_t*>(reader.text_buffer);
+    const uint8_t* const text_end = text + reader.text_length;
+    line_entry* line = reader.line_table;  // the line being laid out
+    line_entry* const table_end = line + LINE_TABLE_CAPACITY;
+    const uint8_t* s = text;  // its start
+    const uint8_t* p = text;  // the byte to measure
+    uint32_t sum = LINE_START;
+
+    while (line != table_end) {
+#ifdef READER_LAYOUT_ARM
+        layout_run run = {p, s, sum, line, text, text_end, table_end, step};
+        lay_lines_arm(&run);
+        p = run.p, s = run.s, sum = run.sum, line = run.line;
+        if (line == table_end)
             break;
-        s = i = next;
-        line->start = s;
-        sum = START;
+#endif
+        const uint8_t* const end =
+            size_t(text_end - s) > LINE_BYTES_MAX ? s + LINE_BYTES_MAX : text_end;
+        p = measure_fitting(p, end, sum);
+        if (p == text_end)
+            break;
+        take_by_rules(text, text_end, line, s, p, sum);
     }
     if (line != table_end) {
-        *line = {s, static_cast<uint8_t>(length - s), static_cast<uint8_t>(sum >> 21), 0};
+        close_line(line, text, s, text_end, sum >> GAP_SHIFT & COUNT_MASK, 0);
         reader.line_count = static_cast<uint32_t>(line - reader.line_table) + 1;
     } else {
         reader.line_count = LINE_TABLE_CAPACITY;

@@ -113,54 +113,82 @@ TEST_F(Layout, SpacesAndTabsAtTheLimit)
         EXPECT_EQ(lines_of(c.text), c.expected) << c.name;
 }
 
-TEST_F(Layout, LongRunsAreCutAt255Bytes)
+// The widths at the limits, a case to a row: the font's strip widths
+// (none: the five-pixel font), glyph widths set over them, the text and
+// its lines.
+TEST_F(Layout, WidthsAtTheLimits)
 {
-    reset_reader();
-    load_strip(strip_for_widths(mixed_widths()), 14);
-    // silent bytes, empty glyphs, and a mixture that holds gaps
-    EXPECT_EQ(lines_of(std::string(300, '\x01')),
-              (std::vector<line>{{0, 255, 0, 0}, {255, 45, 0, 0}}));
-    EXPECT_EQ(lines_of(std::string(600, '!')),
-              (std::vector<line>{{0, 255, 0, 0}, {255, 255, 0, 0}, {510, 90, 0, 0}}));
+    std::vector<int> wide(94, 5);
+    wide[0] = 317;  // '!': 2 + 317 + 1 = 320
     std::string mixed;
     for (int k = 0; k < 100; k++)
         mixed += "\x01\x01 ";
-    const auto cut = lines_of(mixed);
-    ASSERT_EQ(cut.size(), 2u);
-    EXPECT_EQ(cut[0], (line{0, 255, 0, 0}));
-    // a newline right after 255 bytes ends the line as usual
-    EXPECT_EQ(lines_of(std::string(255, '\x01') + "\nab"),
-              (std::vector<line>{{0, 255, 0, 0}, {256, 2, 0, 0}}));
-}
-
-TEST_F(Layout, GlyphTooWideForAnyLineStandsAlone)
-{
-    reset_reader();
-    std::vector<int> widths(94, 5);
-    widths[0] = 317;  // '!': 2 + 317 + 1 = 320
-    load_strip(strip_for_widths(widths), 14);
-    EXPECT_EQ(lines_of("a!b"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}}));
-    EXPECT_EQ(lines_of("!!"), (std::vector<line>{{0, 1, 0, 0}, {1, 1, 0, 0}}));
-    EXPECT_EQ(lines_of("ab !"), (std::vector<line>{{0, 3, 0, 305}, {3, 1, 0, 0}}));
-    // what follows it on its line: a newline ends the paragraph as usual, a
-    // space is dropped with nothing to spread, silent bytes stay
-    EXPECT_EQ(lines_of("!\nab"), (std::vector<line>{{0, 1, 0, 0}, {2, 2, 0, 0}}));
-    EXPECT_EQ(lines_of("! ab"), (std::vector<line>{{0, 1, 0, 0}, {2, 2, 0, 0}}));
-    EXPECT_EQ(lines_of("!\r\x01-"), (std::vector<line>{{0, 3, 0, 0}, {3, 1, 0, 0}}));
-}
-
-TEST_F(Layout, PenWrapsIn16Bits)
-{
-    // Byte 127 follows the final separator: width 65535, advance 0.
-    ASSERT_EQ(reader.glyph_rects[127].w, 65535);
-    EXPECT_EQ(lines_of(std::string(100, '\x7f') + words(2)), (std::vector<line>{{0, 111, 1, 0}}));
-    // A width of 65534 steps the pen back by one pixel; below 0 it wraps
-    // far past the edge.
-    reader.glyph_rects['a'].w = 65534;
-    EXPECT_EQ(lines_of("aa" + std::string(53, 'b')), (std::vector<line>{{0, 55, 0, 0}}));
-    EXPECT_EQ(lines_of("aa" + std::string(54, 'b')),
-              (std::vector<line>{{0, 55, 0, 0}, {55, 1, 0, 0}}));
-    EXPECT_EQ(lines_of("aaa"), (std::vector<line>{{0, 2, 0, 0}, {2, 1, 0, 0}}));
+    const std::vector<std::pair<uint8_t, uint16_t>> none;
+    const std::vector<std::pair<uint8_t, uint16_t>> a_back{{'a', 65534}};
+    struct {
+        const char* name;
+        std::vector<int> widths;
+        std::vector<std::pair<uint8_t, uint16_t>> set;
+        std::string text;
+        std::vector<line> expected;
+    } cases[] = {
+        // Silent bytes, empty glyphs, and a mixture that holds gaps are cut
+        // at 255 bytes.
+        {"silent bytes",
+         mixed_widths(),
+         none,
+         std::string(300, '\x01'),
+         {{0, 255, 0, 0}, {255, 45, 0, 0}}},
+        {"empty glyphs",
+         mixed_widths(),
+         none,
+         std::string(600, '!'),
+         {{0, 255, 0, 0}, {255, 255, 0, 0}, {510, 90, 0, 0}}},
+        {"silent bytes and spaces",
+         mixed_widths(),
+         none,
+         mixed,
+         {{0, 255, 0, 0}, {255, 45, 15, 0}}},
+        {"a newline right after 255 bytes ends the line as usual",
+         mixed_widths(),
+         none,
+         std::string(255, '\x01') + "\nab",
+         {{0, 255, 0, 0}, {256, 2, 0, 0}}},
+        // A glyph too wide for any line stands alone.
+        {"too wide, between glyphs", wide, none, "a!b", {{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}}},
+        {"too wide, twice", wide, none, "!!", {{0, 1, 0, 0}, {1, 1, 0, 0}}},
+        {"too wide, after a space", wide, none, "ab !", {{0, 3, 0, 305}, {3, 1, 0, 0}}},
+        // What follows it on its line: a newline ends the paragraph as
+        // usual, a space is dropped with nothing to spread, silent bytes
+        // stay.
+        {"too wide, then a newline", wide, none, "!\nab", {{0, 1, 0, 0}, {2, 2, 0, 0}}},
+        {"too wide, then a space", wide, none, "! ab", {{0, 1, 0, 0}, {2, 2, 0, 0}}},
+        {"too wide, then silent bytes", wide, none, "!\r\x01-", {{0, 3, 0, 0}, {3, 1, 0, 0}}},
+        // The pen wraps in 16 bits. Byte 127 follows the final separator:
+        // width 65535, advance 0.
+        {"advance 0", {}, none, std::string(100, '\x7f') + words(2), {{0, 111, 1, 0}}},
+        // A width of 65534 steps the pen back by one pixel; below 0 it wraps
+        // far past the edge.
+        {"a step back", {}, a_back, "aa" + std::string(53, 'b'), {{0, 55, 0, 0}}},
+        {"a step back, then past the edge",
+         {},
+         a_back,
+         "aa" + std::string(54, 'b'),
+         {{0, 55, 0, 0}, {55, 1, 0, 0}}},
+        {"below 0", {}, a_back, "aaa", {{0, 2, 0, 0}, {2, 1, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        reset_reader();
+        if (c.widths.empty()) {
+            load_five_pixel_font();
+            ASSERT_EQ(reader.glyph_rects[127].w, 65535);
+        } else {
+            load_strip(strip_for_widths(c.widths), 14);
+        }
+        for (const auto& [byte, width] : c.set)
+            reader.glyph_rects[byte].w = width;
+        EXPECT_EQ(lines_of(c.text), c.expected) << c.name;
+    }
 }
 
 TEST_F(Layout, WordsCarriedToTheNextLineAreMeasuredThere)
@@ -233,6 +261,57 @@ TEST_F(Layout, GeneratedTextsKeepTheLineTableRules)
         break_lines();
         ASSERT_EQ(check_table(text), "") << "round " << round;
         // and exactly the table of the rules taken one byte at a time
+        const std::vector<line_entry> expected = reference_break_lines();
+        ASSERT_EQ(reader.line_count, expected.size()) << "round " << round;
+        ASSERT_EQ(memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)),
+                  0)
+            << "round " << round;
+    }
+}
+
+// The fast paths (the handheld's assembly among them) against the
+// reference over fonts drawn as the fuzz target draws them: small widths,
+// widths near 65535, glyphs that end exactly at the edge, long words, runs
+// of silent bytes to the 255-byte cut, NUL bytes and hyphens.
+TEST_F(Layout, RandomFontsAndTextsMatchTheReference)
+{
+    std::mt19937 random(20);
+    auto draw = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    const std::string pieces[] = {" ",
+                                  "\n",
+                                  "-",
+                                  "\t",
+                                  std::string(1, '\0'),
+                                  "\x01",
+                                  "\x7f",
+                                  "\xff",
+                                  "abcde",
+                                  "!",
+                                  std::string(40, 'b'),
+                                  std::string(300, '\x01'),
+                                  "  ",
+                                  "\n\n",
+                                  "a-b",
+                                  std::string(60, 'c')};
+    for (int round = 0; round < 2000; round++) {
+        reader.glyph_end = uint16_t(33 + draw(224));
+        const int kind = draw(4);
+        for (int c = 0; c < 256; c++) {
+            const int w = draw(256);
+            reader.glyph_rects[c].w = kind == 0 && w >= 250 ? uint16_t(65535 - (255 - w))
+                                      : kind == 1           ? uint16_t(w)
+                                      : kind == 2           ? uint16_t(w % 12)
+                                                            : uint16_t(2 + w % 7);
+        }
+        std::string text;
+        const size_t size = size_t(draw(round % 50 == 0 ? 20000 : 1500));
+        while (text.size() < size) {
+            const int k = draw(int(std::size(pieces)) + 8);
+            text += k < int(std::size(pieces)) ? pieces[k] : std::string(1, char('a' + draw(26)));
+        }
+        set_text(text);
+        break_lines();
+        ASSERT_EQ(check_table(text), "") << "round " << round;
         const std::vector<line_entry> expected = reference_break_lines();
         ASSERT_EQ(reader.line_count, expected.size()) << "round " << round;
         ASSERT_EQ(memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)),

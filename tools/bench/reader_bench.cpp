@@ -183,12 +183,16 @@ void BM_break_lines_arm_instructions(benchmark::State& state)
         state.SkipWithError("no ARM build: READER_ARM_LAYOUT and READER_ARM_LIBS are not set");
         return;
     }
-    // reader-layout is linked at a fixed address, so nm tells where break_lines lies
-    const std::string range = arm_symbol_range(binary, "break_lines()");
+    // reader-layout is linked at a fixed address, so nm tells where break_lines lies,
+    // and the assembly it calls for the common lines, where the build has it
+    std::string range = arm_symbol_range(binary, "break_lines()");
     if (range.empty()) {
         state.SkipWithError("no break_lines() in the ARM build");
         return;
     }
+    const std::string assembly = arm_symbol_range(binary, "lay_lines_arm");
+    if (!assembly.empty())
+        range += "," + assembly;
     const std::string part = work_dir + "/arm-part.txt";
     const size_t part_size = std::min(t.bytes.size(), size_t{2} << 20);
     write_file(part, t.bytes.substr(0, part_size));
