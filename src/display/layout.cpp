@@ -246,6 +246,5 @@ void break_lines()
 void layout_text()
 {
     break_lines();
-    draw_view(true);
-    draw_view(true);
+    draw_all_pages();
 }

@@ -1,6 +1,7 @@
 // Line layout: breaks the whole of text_buffer into display lines that fit
 // the 320-pixel screen, wrapping at spaces, tabs and hyphens, and records
-// how to justify each line. Then draws the text into both video pages.
+// how to justify each line. Then draws the text into every page the screen
+// has: each of two once, a screen of one buffer once.
 #pragma once
 
 void layout_text();
