@@ -33,6 +33,34 @@ CLAMPED = 0x14000000            // a step of 320: decided by the rules
         mov     r1, r12
 .endm
 
+// The steps of the eight bytes from r0 on, r0 past them: the first four
+// summed in r6, all eight in r7.
+.macro  eight_steps
+        ldrb    r6, [r0], #1
+        ldrb    r7, [r0], #1
+        ldrb    r8, [r0], #1
+        ldrb    r9, [r0], #1
+        ldr     r6, [r2, r6, lsl #2]
+        ldr     r7, [r2, r7, lsl #2]
+        ldr     r8, [r2, r8, lsl #2]
+        ldr     r9, [r2, r9, lsl #2]
+        add     r6, r6, r7
+        add     r6, r6, r8
+        add     r6, r6, r9
+        ldrb    r7, [r0], #1
+        ldrb    r8, [r0], #1
+        ldrb    r9, [r0], #1
+        ldrb    r10, [r0], #1
+        ldr     r7, [r2, r7, lsl #2]
+        ldr     r8, [r2, r8, lsl #2]
+        ldr     r9, [r2, r9, lsl #2]
+        ldr     r10, [r2, r10, lsl #2]
+        add     r7, r7, r8
+        add     r7, r7, r9
+        add     r7, r7, r10
+        add     r7, r6, r7
+.endm
+
 // One byte, alone: on to .Lcrossed_byte when it carries.
 .macro  one_byte
         ldrb    r9, [r0], #1
@@ -70,29 +98,7 @@ lay_lines_arm:
         cmp     r4, lr
         bhi     .Lstretch
 .Lfree_block:
-        ldrb    r6, [r0], #1
-        ldrb    r7, [r0], #1
-        ldrb    r8, [r0], #1
-        ldrb    r9, [r0], #1
-        ldr     r6, [r2, r6, lsl #2]
-        ldr     r7, [r2, r7, lsl #2]
-        ldr     r8, [r2, r8, lsl #2]
-        ldr     r9, [r2, r9, lsl #2]
-        add     r6, r6, r7
-        add     r6, r6, r8
-        add     r6, r6, r9
-        ldrb    r7, [r0], #1
-        ldrb    r8, [r0], #1
-        ldrb    r9, [r0], #1
-        ldrb    r10, [r0], #1
-        ldr     r7, [r2, r7, lsl #2]
-        ldr     r8, [r2, r8, lsl #2]
-        ldr     r9, [r2, r9, lsl #2]
-        ldr     r10, [r2, r10, lsl #2]
-        add     r7, r7, r8
-        add     r7, r7, r9
-        add     r7, r7, r10
-        add     r7, r6, r7
+        eight_steps
         adds    r1, r1, r7
         bcc     .Lfree_block
 // The block carried: its first half, or the bytes of its second.
@@ -275,29 +281,7 @@ lay_lines_arm:
         cmp     r0, r3
         bcs     .Ltail
 .Lblock:
-        ldrb    r6, [r0], #1
-        ldrb    r7, [r0], #1
-        ldrb    r8, [r0], #1
-        ldrb    r9, [r0], #1
-        ldr     r6, [r2, r6, lsl #2]
-        ldr     r7, [r2, r7, lsl #2]
-        ldr     r8, [r2, r8, lsl #2]
-        ldr     r9, [r2, r9, lsl #2]
-        add     r6, r6, r7
-        add     r6, r6, r8
-        add     r6, r6, r9
-        ldrb    r7, [r0], #1
-        ldrb    r8, [r0], #1
-        ldrb    r9, [r0], #1
-        ldrb    r10, [r0], #1
-        ldr     r7, [r2, r7, lsl #2]
-        ldr     r8, [r2, r8, lsl #2]
-        ldr     r9, [r2, r9, lsl #2]
-        ldr     r10, [r2, r10, lsl #2]
-        add     r7, r7, r8
-        add     r7, r7, r9
-        add     r7, r7, r10
-        add     r7, r6, r7
+        eight_steps
         adds    r1, r1, r7
         cmpcc   r0, r3
         bcc     .Lblock
