@@ -131,14 +131,7 @@ void move_picture(SDL_Surface* screen, int dy)
     // SDL_UpperBlit's clipping of the whole surface, placed at (0, dy), to
     // the clip rectangle
     int w = screen->w, h = screen->h, sx = 0, sy = 0, x = 0, y = dy;
-    const SDL_Rect& clip = screen->clip_rect;
-    if (clip.x > x)
-        w -= clip.x - x, sx += clip.x - x, x = clip.x;
-    w = std::min(w, clip.x + clip.w - x);
-    if (clip.y > y)
-        h -= clip.y - y, sy += clip.y - y, y = clip.y;
-    h = std::min(h, clip.y + clip.h - y);
-    if (w <= 0 || h <= 0)
+    if (!clip_copy(screen->clip_rect, sx, sy, x, y, w, h))
         return;
     const bool lock = SDL_MUSTLOCK(screen);
     if (lock && SDL_LockSurface(screen) != 0)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdint>
 
 // SDL_UpperBlit(screen, nullptr, screen, {0, dy}): the picture moved down
@@ -13,3 +14,16 @@ void move_picture(SDL_Surface* screen, int dy);
 
 // SDL_FillRect(screen, {0, first, 320, count}, pixel).
 void fill_band(SDL_Surface* screen, int first, int count, uint32_t pixel);
+
+// SDL_UpperBlit's clipping of a copy of w x h pixels, from (sx, sy) to
+// (x, y), by the target's clip rectangle; false when nothing is left.
+inline bool clip_copy(const SDL_Rect& clip, int& sx, int& sy, int& x, int& y, int& w, int& h)
+{
+    if (clip.x > x)
+        w -= clip.x - x, sx += clip.x - x, x = clip.x;
+    w = std::min(w, clip.x + clip.w - x);
+    if (clip.y > y)
+        h -= clip.y - y, sy += clip.y - y, y = clip.y;
+    h = std::min(h, clip.y + clip.h - y);
+    return w > 0 && h > 0;
+}

@@ -39,14 +39,7 @@ __attribute__((noinline)) void copy_glyph(const SDL_Rect& glyph, int x, int y)
     if (sy < 0)
         h += sy, y -= sy, sy = 0;
     h = std::min(h, font->h - sy);
-    const SDL_Rect& clip = screen->clip_rect;
-    if (clip.x > x)
-        w -= clip.x - x, sx += clip.x - x, x = clip.x;
-    w = std::min(w, clip.x + clip.w - x);
-    if (clip.y > y)
-        h -= clip.y - y, sy += clip.y - y, y = clip.y;
-    h = std::min(h, clip.y + clip.h - y);
-    if (w <= 0 || h <= 0)
+    if (!clip_copy(screen->clip_rect, sx, sy, x, y, w, h))
         return;
     const uint8_t* from = static_cast<const uint8_t*>(font->pixels) + sy * font->pitch + sx * 2;
     uint8_t* to = static_cast<uint8_t*>(screen->pixels) + y * screen->pitch + x * 2;
