@@ -50,6 +50,22 @@ std::vector<int> mixed_widths()
     return widths;
 }
 
+// The table break_lines left for text keeps the table's rules and is, entry
+// for entry, the one the reference makes taking the rules a byte at a time.
+::testing::AssertionResult laid_out_as_the_reference(const std::string& text)
+{
+    if (const std::string broken = check_table(text); !broken.empty())
+        return ::testing::AssertionFailure() << broken;
+    const std::vector<line_entry> expected = reference_break_lines();
+    if (reader.line_count != expected.size())
+        return ::testing::AssertionFailure()
+               << reader.line_count << " lines where the reference has " << expected.size();
+    for (size_t k = 0; k < expected.size(); k++)
+        if (memcmp(&reader.line_table[k], &expected[k], sizeof(line_entry)) != 0)
+            return ::testing::AssertionFailure() << "line " << k << " differs from the reference";
+    return ::testing::AssertionSuccess();
+}
+
 class Layout : public ::testing::Test {
 protected:
     void SetUp() override
@@ -259,13 +275,7 @@ TEST_F(Layout, GeneratedTextsKeepTheLineTableRules)
             text[text.size() / 2] = '\0';
         set_text(text);
         break_lines();
-        ASSERT_EQ(check_table(text), "") << "round " << round;
-        // and exactly the table of the rules taken one byte at a time
-        const std::vector<line_entry> expected = reference_break_lines();
-        ASSERT_EQ(reader.line_count, expected.size()) << "round " << round;
-        ASSERT_EQ(memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)),
-                  0)
-            << "round " << round;
+        ASSERT_TRUE(laid_out_as_the_reference(text)) << "round " << round;
     }
 }
 
@@ -311,12 +321,7 @@ TEST_F(Layout, RandomFontsAndTextsMatchTheReference)
         }
         set_text(text);
         break_lines();
-        ASSERT_EQ(check_table(text), "") << "round " << round;
-        const std::vector<line_entry> expected = reference_break_lines();
-        ASSERT_EQ(reader.line_count, expected.size()) << "round " << round;
-        ASSERT_EQ(memcmp(reader.line_table, expected.data(), expected.size() * sizeof(line_entry)),
-                  0)
-            << "round " << round;
+        ASSERT_TRUE(laid_out_as_the_reference(text)) << "round " << round;
     }
 }
 
