@@ -6,6 +6,8 @@
  * - dietlibc reads C99 from __STDC_VERSION__, which C++ does not define:
  *   without it a strict compile loses its 64-bit declarations and has
  *   "inline" defined away, which breaks libstdc++'s inline namespaces.
+ * - C++11 has stdint.h's limit and constant macros without asking, which
+ *   dietlibc gives C++ only when asked.
  * - <cstddef>, <cstdlib> and <ctime> name a few C11 declarations by using
  *   directives. They are declared so that the headers read; the reader
  *   calls none of them, so nothing is linked for them.
@@ -17,6 +19,8 @@
 
 #ifdef __cplusplus
 #define __STDC_VERSION__ 199901L
+#define __STDC_LIMIT_MACROS 1
+#define __STDC_CONSTANT_MACROS 1
 
 #include <stddef.h>
 #include <time.h>

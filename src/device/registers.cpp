@@ -12,7 +12,7 @@ namespace {
 // A PLL settles within microseconds; a status bit still set after a
 // second never clears, and the change ends as if it had. The clock is
 // looked at once every 1,024 reads.
-constexpr int64_t SETTLE_WAIT_MS = 1000;
+constexpr uint32_t SETTLE_WAIT_MS = 1000;
 constexpr uint32_t READS_PER_LOOK = 1024;
 
 struct clock_row {
@@ -54,9 +54,9 @@ void set_cpu_clock(int32_t mhz)
     reg16(CPU_PLL) = row->pll;
     uint32_t kept = reg32(CLOCK_GATE);
     reg32(CLOCK_GATE) = CLOCK_GATE_CHANGE;
-    const int64_t give_up = monotonic_ms() + SETTLE_WAIT_MS;
+    const uint32_t started = monotonic_ms();
     for (uint32_t reads = 1; reg16(CLOCK_STATUS) & 1; reads++)
-        if (reads % READS_PER_LOOK == 0 && monotonic_ms() >= give_up)
+        if (reads % READS_PER_LOOK == 0 && monotonic_ms() - started >= SETTLE_WAIT_MS)
             break;
     reg32(CLOCK_GATE) = kept;
 }

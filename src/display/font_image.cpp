@@ -93,15 +93,30 @@ bool usable(const SDL_Surface* image)
 
 // Every surface is made here, the decoders' too; while the font decodes,
 // one larger than any font ends the reader before its pixels take memory.
-extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
-                                             Uint32 r, Uint32 g, Uint32 b, Uint32 a)
+// Where SDL is a shared library, this SDL_CreateRGBSurface comes before
+// SDL's own, which it finds behind itself; where SDL is linked in (the
+// handheld's card), the linker sends every call of SDL's own here
+// (--wrap=SDL_CreateRGBSurface) and names SDL's __real_.
+#ifdef READER_SDL_LINKED_IN
+#define SURFACE_GUARD __wrap_SDL_CreateRGBSurface
+extern "C" SDL_Surface* __real_SDL_CreateRGBSurface(Uint32, int, int, int, Uint32, Uint32, Uint32,
+                                                    Uint32);
+#else
+#define SURFACE_GUARD SDL_CreateRGBSurface
+#endif
+
+extern "C" SDL_Surface* SURFACE_GUARD(Uint32 flags, int width, int height, int depth, Uint32 r,
+                                      Uint32 g, Uint32 b, Uint32 a)
 {
-    // looked up on the first call, without a guarded static: the handheld
-    // build has no C++ run-time to guard one, nor a second thread
+#ifdef READER_SDL_LINKED_IN
+    const auto sdl = __real_SDL_CreateRGBSurface;
+#else
+    // looked up on the first call; with one thread, nothing needs guarding
     using create = SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32);
     static create sdl;
     if (!sdl)
         sdl = reinterpret_cast<create>(dlsym(RTLD_NEXT, "SDL_CreateRGBSurface"));
+#endif
     if (file.decoding && (width > FONT_WIDTH_MAX || height > FONT_HEIGHT_MAX))
         end_quietly();
     return sdl(flags, width, height, depth, r, g, b, a);

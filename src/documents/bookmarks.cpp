@@ -8,6 +8,7 @@
 #include "documents/bookmarks.h"
 
 #include "device/registers.h"
+#include "platform/platform.h"
 #include "state/reader_state.h"
 
 #include <cctype>
@@ -26,10 +27,10 @@ constexpr size_t NAME_MAX_BYTES = 255;
 // writes the file; the reader never creates it.
 FILE* open_log(int dir)
 {
-    int fd = openat(dir, "bookmarks", O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    int fd = open_in(dir, "bookmarks", O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     const bool writable = fd != -1;
     if (!writable)
-        fd = openat(dir, "bookmarks", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        fd = open_in(dir, "bookmarks", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     if (fd != -1 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
@@ -48,7 +49,7 @@ bool replaced()
     struct stat open_file, named;
     if (reader.bookmarks_dir == -1 || fstat(fileno(reader.bookmarks_file), &open_file) != 0)
         return false;
-    return fstatat(reader.bookmarks_dir, "bookmarks", &named, 0) != 0 ||
+    return stat_in(reader.bookmarks_dir, "bookmarks", &named) != 0 ||
            named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino;
 }
 
@@ -100,7 +101,7 @@ int skip_space(FILE* f)
 void open_bookmarks()
 {
     reader.bookmarks_dir = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    reader.bookmarks_file = open_log(AT_FDCWD);
+    reader.bookmarks_file = open_log(WORKING_DIR);
 }
 
 uint32_t find_bookmark(const char* name)

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -104,7 +103,7 @@ void list_directory()
         end_quietly();
     video_title(".");
     // A reading that fails ends the listing, as the end of the entries does.
-    for (long got; (got = syscall(SYS_getdents64, dir, records, sizeof records)) > 0;) {
+    for (long got; (got = getdents64(dir, reinterpret_cast<dirent64*>(records), sizeof records)) > 0;) {
         // A record holds its name and NUL after a header of 19 bytes, so the
         // block is room enough for its names, each with "/" and a newline.
         make_room(directories, size_t(got));

@@ -26,7 +26,7 @@ namespace {
 // bytes beyond this can never reach the screen.
 constexpr size_t DOCUMENT_BYTES_MAX = size_t{LINE_TABLE_CAPACITY} * 256;
 constexpr size_t STREAM_CHUNK = 65536;
-constexpr int QUIT_CHECK_MS = 100;
+constexpr uint32_t QUIT_CHECK_MS = 100;
 
 // The final path component, or the empty name when it would not fit:
 // a shortened name could find another document's bookmarks.
@@ -76,7 +76,7 @@ void read_stream(int fd)
 {
     size_t capacity = STREAM_CHUNK, length = 0;
     char* block = static_cast<char*>(allocate(nullptr, capacity + 1));
-    for (int64_t checked = monotonic_ms(); length < DOCUMENT_BYTES_MAX;) {
+    for (uint32_t checked = monotonic_ms(); length < DOCUMENT_BYTES_MAX;) {
         if (length == capacity) {
             capacity = std::min(capacity * 2, DOCUMENT_BYTES_MAX);
             block = static_cast<char*>(allocate(block, capacity + 1));
@@ -86,7 +86,7 @@ void read_stream(int fd)
             length += size_t(got);
         } else if (got == -1 && errno == EAGAIN) {
             pollfd wait = {fd, POLLIN, 0};
-            poll(&wait, 1, QUIT_CHECK_MS);
+            poll(&wait, 1, int{QUIT_CHECK_MS});
         } else if (!(got == -1 && errno == EINTR)) {
             break;
         }

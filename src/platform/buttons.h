@@ -12,3 +12,7 @@ constexpr uint8_t BUTTON_LINE_FORWARD = 4;
 constexpr uint8_t BUTTON_PAGE_FORWARD = 6;
 constexpr uint8_t BUTTON_OPEN_ENTRY = 13;  // in a listing: the entry at the top
 constexpr uint8_t BUTTON_BOOKMARK = 14;    // while reading: save the position
+
+// The handheld's quit, having no button of its own: both held together.
+constexpr uint8_t BUTTON_START = 8;
+constexpr uint8_t BUTTON_SELECT = 9;

@@ -1,9 +1,14 @@
-// The handheld's own machine: its SDL driver flips two video pages, its
-// controls already are joystick 0, and the register block is physical
-// memory at 0xC0000000.
+// The handheld's own machine, the GP2X as its firmware runs programs: its
+// SDL shows the one frame buffer it has, its controls are joystick 0, the
+// register block is physical memory at 0xC0000000, and its kernel, Linux
+// 2.4, has neither POSIX clocks nor the *at calls.
+#include "platform/buttons.h"
 #include "platform/platform.h"
+#include "platform/quiet_end.h"
 
 #include <fcntl.h>
+#include <sys/times.h>
+#include <unistd.h>
 
 const off_t REGISTER_BLOCK_OFFSET = 0xC0000000;
 
@@ -11,12 +16,15 @@ namespace {
 
 int pages = 2;
 
+// Start and Select, as the events have left them: both held is the quit.
+bool start_held, select_held;
+
 }  // namespace
 
-// Some drivers grant one buffer where two were asked for: SDL's X11 and
-// dummy drivers, a frame buffer without room for a second page. Their
-// screen lacks SDL_DOUBLEBUF, and a flip leaves the picture just shown on
-// the page drawn next, which the renderer then scrolls from.
+// Some drivers grant one buffer where two were asked for: the GP2X's frame
+// buffer has room for one. Their screen lacks SDL_DOUBLEBUF, and a flip
+// leaves the picture just shown on the page drawn next, which the
+// renderer then scrolls from.
 SDL_Surface* video_set_mode()
 {
     constexpr Uint32 TWO_PAGES = SDL_HWSURFACE | SDL_DOUBLEBUF;
@@ -31,9 +39,24 @@ void video_flip(SDL_Surface* page) { SDL_Flip(page); }
 
 void video_title(const char*) {}
 
-int wait_event(SDL_Event* event) { return SDL_WaitEvent(event); }
+// The controls have no quit button: Start and Select held together end the
+// reader as a signal does, by the quit event. Either alone does nothing.
+int wait_event(SDL_Event* event)
+{
+    if (!SDL_WaitEvent(event))
+        return 0;
+    if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP) {
+        const bool down = event->type == SDL_JOYBUTTONDOWN;
+        if (event->jbutton.button == BUTTON_START)
+            start_held = down;
+        else if (event->jbutton.button == BUTTON_SELECT)
+            select_held = down;
+        if (down && start_held && select_held)
+            event->type = SDL_QUIT;
+    }
+    return 1;
+}
 
-// The controls have no quit button: a quit comes as a signal.
 bool quit_requested()
 {
     SDL_Event event;
@@ -43,3 +66,43 @@ bool quit_requested()
 
 // O_SYNC maps the block uncached: every store reaches the device at once.
 int register_file_open() { return open("/dev/mem", O_RDWR | O_SYNC); }
+
+// The kernel's ticks since it started, which only go forward (100 a
+// second on the GP2X).
+uint32_t monotonic_ms()
+{
+    return uint32_t(times(nullptr)) * uint32_t(1000 / sysconf(_SC_CLK_TCK));
+}
+
+// Into the directory for the one call and back: the working directory is
+// the reader's alone, and nothing else runs between the two changes. Should
+// the way back fail, the listing's place is lost, and the reader ends as
+// with a directory it cannot read.
+namespace {
+
+template <typename Call>
+int in_dir(int dir, Call call)
+{
+    if (dir == WORKING_DIR)
+        return call();
+    const int here = open(".", O_RDONLY | O_DIRECTORY);
+    if (here == -1)
+        return -1;
+    const int result = fchdir(dir) == 0 ? call() : -1;
+    if (fchdir(here) != 0)
+        end_quietly();
+    close(here);
+    return result;
+}
+
+}  // namespace
+
+int open_in(int dir, const char* name, int flags)
+{
+    return in_dir(dir, [&] { return open(name, flags); });
+}
+
+int stat_in(int dir, const char* name, struct stat* st)
+{
+    return in_dir(dir, [&] { return stat(name, st); });
+}

@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The handheld's screen: 320 x 240 pixels of 16 bits.
@@ -40,13 +40,15 @@ int wait_event(SDL_Event* event);
 // a PC the window's close button, Escape or Q), without taking any event.
 bool quit_requested();
 
-// Milliseconds of a clock that only goes forward.
-inline int64_t monotonic_ms()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
-}
+// Milliseconds of a clock that only goes forward, modulo 2^32: the time
+// between two readings is their difference, in unsigned arithmetic.
+uint32_t monotonic_ms();
+
+// open(2) and stat(2) of name in the directory that dir is open on,
+// whatever the working directory is; WORKING_DIR for the working directory.
+constexpr int WORKING_DIR = -1;
+int open_in(int dir, const char* name, int flags);
+int stat_in(int dir, const char* name, struct stat* st);
 
 // Opens the file that holds the register block for reading and writing:
 // a descriptor, or -1. The block starts at REGISTER_BLOCK_OFFSET in it.
