@@ -52,13 +52,13 @@ void set_cpu_clock(int32_t mhz)
     if (!row || !reader.device_regs16)
         return;
     reg16(CPU_PLL) = row->pll;
-    uint32_t kept = reg32(CLOCK_GATE);
-    reg32(CLOCK_GATE) = CLOCK_GATE_CHANGE;
+    uint32_t kept = reg32(INTERRUPT_MASK);
+    reg32(INTERRUPT_MASK) = INTERRUPTS_MASKED;
     const uint32_t started = monotonic_ms();
     for (uint32_t reads = 1; reg16(CLOCK_STATUS) & 1; reads++)
         if (reads % READS_PER_LOOK == 0 && monotonic_ms() - started >= SETTLE_WAIT_MS)
             break;
-    reg32(CLOCK_GATE) = kept;
+    reg32(INTERRUPT_MASK) = kept;
 }
 
 void cpu_clock_fast() { set_cpu_clock(200); }

@@ -103,7 +103,8 @@ void list_directory()
         end_quietly();
     video_title(".");
     // A reading that fails ends the listing, as the end of the entries does.
-    for (long got; (got = getdents64(dir, reinterpret_cast<dirent64*>(records), sizeof records)) > 0;) {
+    for (long got;
+         (got = getdents64(dir, reinterpret_cast<dirent64*>(records), sizeof records)) > 0;) {
         // A record holds its name and NUL after a header of 19 bytes, so the
         // block is room enough for its names, each with "/" and a newline.
         make_room(directories, size_t(got));

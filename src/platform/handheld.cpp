@@ -67,11 +67,13 @@ bool quit_requested()
 // O_SYNC maps the block uncached: every store reaches the device at once.
 int register_file_open() { return open("/dev/mem", O_RDWR | O_SYNC); }
 
-// The kernel's ticks since it started, which only go forward (100 a
-// second on the GP2X).
+// The kernel's ticks since it started, which only go forward: ARM Linux
+// counts them 100 a second (its USER_HZ). sysconf would say so too, but
+// brings in a CPU count that asks a call 2.4 does not have.
 uint32_t monotonic_ms()
 {
-    return uint32_t(times(nullptr)) * uint32_t(1000 / sysconf(_SC_CLK_TCK));
+    constexpr uint32_t MS_PER_TICK = 10;
+    return uint32_t(times(nullptr)) * MS_PER_TICK;
 }
 
 // Into the directory for the one call and back: the working directory is

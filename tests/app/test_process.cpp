@@ -19,7 +19,7 @@ TEST(Process, RunsUntilTheQuitEventAndLeavesTheClockSlow)
     write_file(folder.dir / "doc.txt", std::string(5000, 'x'));
     for (bool with_document : {true, false}) {
         register_file regs(folder.dir / "registers");
-        regs.regs32[CLOCK_GATE / 4] = 0xCAFEF00D;
+        regs.regs32[INTERRUPT_MASK / 4] = 0xCAFEF00D;
         const pid_t child =
             launch(folder.binary, {folder.dir.path,
                                    with_document ? std::vector<std::string>{"doc.txt"}
@@ -31,7 +31,7 @@ TEST(Process, RunsUntilTheQuitEventAndLeavesTheClockSlow)
         kill(child, SIGTERM);
         EXPECT_EQ(wait_exit(child), 0);
         EXPECT_EQ(regs.regs16[CPU_PLL / 2], PLL_50_MHZ);
-        EXPECT_EQ(regs.regs32[CLOCK_GATE / 4], 0xCAFEF00Du);
+        EXPECT_EQ(regs.regs32[INTERRUPT_MASK / 4], 0xCAFEF00Du);
     }
 }
 

@@ -28,10 +28,10 @@ protected:
     }
     void TearDown() override { reset_reader(); }
 
-    uint32_t gate() { return reader.device_regs32[0x808 / 4]; }
+    uint32_t interrupt_mask() { return reader.device_regs32[0x808 / 4]; }
 };
 
-TEST_F(Registers, EveryClockRowWritesItsPllAndRestoresTheGate)
+TEST_F(Registers, EveryClockRowWritesItsPllAndRestoresTheInterruptMask)
 {
     const std::pair<int, uint16_t> rows[] = {{50, 0x6503},  {75, 0x4902},  {100, 0x6502},
                                              {125, 0x3C01}, {150, 0x4901}, {175, 0x3F04},
@@ -41,7 +41,7 @@ TEST_F(Registers, EveryClockRowWritesItsPllAndRestoresTheGate)
         set_cpu_clock(mhz);
         std::vector<uint16_t> expected = before;
         expected[0x910 / 2] = pll;
-        EXPECT_EQ(block, expected) << mhz << ": only the PLL changed, the gate as it was";
+        EXPECT_EQ(block, expected) << mhz << ": only the PLL changed, the interrupt mask as it was";
     }
     block[0x910 / 2] = 0;
     cpu_clock_fast();
@@ -53,7 +53,7 @@ TEST_F(Registers, EveryClockRowWritesItsPllAndRestoresTheGate)
 TEST_F(Registers, SpeedsOutsideTheTableTouchNothing)
 {
     // any access would show: a write directly, a read of 0x808 through the
-    // gate value written back
+    // interrupt mask written back
     for (int mhz : {60, 0, -50, 300, 49, 51, 251, 1000000, -2147483647 - 1}) {
         const std::vector<uint16_t> before = block;
         set_cpu_clock(mhz);
@@ -61,7 +61,7 @@ TEST_F(Registers, SpeedsOutsideTheTableTouchNothing)
     }
 }
 
-TEST_F(Registers, StatusWaitHoldsTheGateUntilBitZeroClears)
+TEST_F(Registers, StatusWaitHoldsInterruptsMaskedUntilBitZeroClears)
 {
     const uint32_t kept = 0x13579BDF;
     reader.device_regs32[0x808 / 4] = kept;
@@ -69,7 +69,7 @@ TEST_F(Registers, StatusWaitHoldsTheGateUntilBitZeroClears)
     *status = 0xFFFF;  // bit 0 already 1 when the change begins
     std::atomic<bool> done = false;
     uint16_t pll_seen = 0;
-    uint32_t gate_seen = 0;
+    uint32_t mask_seen = 0;
     std::thread hardware([&] {
         // wait until the change is under way, look, then let it settle; a
         // change that never comes still lets a waiting clock change end
@@ -79,7 +79,7 @@ TEST_F(Registers, StatusWaitHoldsTheGateUntilBitZeroClears)
             std::this_thread::yield();
         usleep(20000);
         pll_seen = reader.device_regs16[0x910 / 2];
-        gate_seen = reader.device_regs32[0x808 / 4];
+        mask_seen = reader.device_regs32[0x808 / 4];
         EXPECT_FALSE(done);
         *status = 0xFFFE;  // only bit 0 counts
     });
@@ -87,20 +87,20 @@ TEST_F(Registers, StatusWaitHoldsTheGateUntilBitZeroClears)
     done = true;
     hardware.join();
     EXPECT_EQ(pll_seen, 0x3C01) << "written before the wait";
-    EXPECT_EQ(gate_seen, 0xFF8FFFE7u) << "held during the wait";
-    EXPECT_EQ(gate(), kept) << "restored after it";
+    EXPECT_EQ(mask_seen, 0xFF8FFFE7u) << "held during the wait";
+    EXPECT_EQ(interrupt_mask(), kept) << "restored after it";
 }
 
 TEST_F(Registers, AStatusBitThatNeverClearsEndsTheWait)
 {
     // a block of 0xFF, or a PLL that never settles: the change still ends,
-    // with the PLL written and the gate as it was
+    // with the PLL written and the interrupt mask as it was
     const uint32_t kept = 0x2468ACE0;
     reader.device_regs32[0x808 / 4] = kept;
     reader.device_regs16[0x902 / 2] = 0xFFFF;
     set_cpu_clock(50);
     EXPECT_EQ(block[0x910 / 2], 0x6503);
-    EXPECT_EQ(gate(), kept);
+    EXPECT_EQ(interrupt_mask(), kept);
 }
 
 TEST_F(Registers, IndicatorFlipsBitTwoOnly)

@@ -180,7 +180,7 @@ TEST_F(Document, ClockIsRaisedForTheLoadOnly)
     std::vector<uint16_t> block(32768, 0);
     reader.device_regs16 = block.data();
     reader.device_regs32 = reinterpret_cast<uint32_t*>(block.data());
-    block[CLOCK_GATE / 2] = 0x1234;
+    block[INTERRUPT_MASK / 2] = 0x1234;
     // a FIFO that is written only later holds the load, while the clock is up
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -202,7 +202,7 @@ TEST_F(Document, ClockIsRaisedForTheLoadOnly)
     writer.join();
     EXPECT_EQ(during, PLL_200_MHZ);
     EXPECT_EQ(block[CPU_PLL / 2], PLL_50_MHZ);
-    EXPECT_EQ(block[CLOCK_GATE / 2], 0x1234);
+    EXPECT_EQ(block[INTERRUPT_MASK / 2], 0x1234);
     reset_reader();
 }
 
