@@ -25,14 +25,14 @@ int main(int argc, char** argv)
     }
     const long size = ftell(in);
     rewind(in);
-    reader.text_buffer = static_cast<char*>(malloc(size_t(size) + 1));
-    if (size < 0 || size >= long(LINE_TABLE_CAPACITY) * 256 || !reader.text_buffer ||
-        fread(reader.text_buffer, 1, size_t(size), in) != size_t(size)) {
+    char* block = static_cast<char*>(malloc(size_t(size) + 1));
+    if (size < 0 || size >= long(LINE_TABLE_CAPACITY) * 256 || !block ||
+        fread(block, 1, size_t(size), in) != size_t(size)) {
         fprintf(stderr, "reader-layout: cannot read %s\n", argv[2]);
         return 1;
     }
     fclose(in);
-    reader.text_length = uint32_t(size);
+    install_text(block, uint32_t(size));
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !(reader.screen = video_set_mode()) ||

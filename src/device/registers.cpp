@@ -30,17 +30,17 @@ volatile uint32_t& reg32(uint32_t offset) { return reader.device_regs32[offset /
 
 }  // namespace
 
+// A file that will not map keeps its descriptor, so that the tests can
+// tell it from one that would not open.
 void device_open()
 {
-    reader.device_fd = register_file_open();
-    if (reader.device_fd == -1)
+    const int fd = register_file_open();
+    reader.device_fd = -1;
+    if (fd == -1)
         return;
-    void* block = mmap(nullptr, REGISTER_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED,
-                       reader.device_fd, REGISTER_BLOCK_OFFSET);
-    if (block == MAP_FAILED)
-        return;
-    reader.device_regs16 = static_cast<volatile uint16_t*>(block);
-    reader.device_regs32 = static_cast<volatile uint32_t*>(block);
+    void* block = mmap(nullptr, REGISTER_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                       REGISTER_BLOCK_OFFSET);
+    install_device(fd, block == MAP_FAILED ? nullptr : block, REGISTER_BLOCK_SIZE);
 }
 
 void set_cpu_clock(int32_t mhz)

@@ -31,7 +31,7 @@ void load_font()
     SDL_FreeSurface(image);
     if (!font)
         end_quietly();
-    reader.font_surface = font;
+    install_font(font);
     cut_font(font);
 }
 
@@ -39,17 +39,15 @@ void load_font()
 // alike in shifted_font, where the renderer then copies it in words.
 void shift_pixels(SDL_Surface* font)
 {
-    free(reader.shifted_font_block);
-    reader.shifted_font = nullptr;
-    reader.shifted_font_of = font;
     const size_t pitch = font->pitch, row = size_t(font->w) * 2;
     auto* block = static_cast<uint8_t*>(malloc(size_t(font->h) * pitch + 8));
-    reader.shifted_font_block = block;
-    if (!block || font->format->BytesPerPixel != 2)
+    if (!block || font->format->BytesPerPixel != 2) {
+        install_shifted_font(block, nullptr, font);
         return;
+    }
     const uintptr_t place = reinterpret_cast<uintptr_t>(font->pixels) & 3;
     uint8_t* to = block + ((place - reinterpret_cast<uintptr_t>(block)) & 3);
-    reader.shifted_font = to;
+    install_shifted_font(block, to, font);
     const uint8_t* from = static_cast<const uint8_t*>(font->pixels);
     for (int y = 0; y < font->h; y++, from += pitch, to += pitch)
         memcpy(to + 2, from, row);

@@ -53,11 +53,7 @@ bool replaced()
            named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino;
 }
 
-void reopen_log()
-{
-    fclose(reader.bookmarks_file);
-    reader.bookmarks_file = open_log(reader.bookmarks_dir);
-}
+void reopen_log() { install_bookmarks(open_log(reader.bookmarks_dir)); }
 
 // One record, one write: two readers saving at once cannot mix their
 // bytes. A record always starts a line, also after a last line that lacks
@@ -101,7 +97,7 @@ int skip_space(FILE* f)
 void open_bookmarks()
 {
     reader.bookmarks_dir = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    reader.bookmarks_file = open_log(WORKING_DIR);
+    install_bookmarks(open_log(WORKING_DIR));
 }
 
 uint32_t find_bookmark(const char* name)

@@ -94,8 +94,7 @@ char* copy_name(char* to, const char* name)
 
 void list_directory()
 {
-    free(reader.text_buffer);
-    reader.text_buffer = nullptr;
+    release_text();
     region directories = start_region(), files = start_region();
 
     const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -138,8 +137,8 @@ void list_directory()
 
     // The final newline becomes the NUL that ends the text; a reading that
     // gave no entry at all leaves an empty listing.
-    reader.text_buffer = directories.bytes;
-    reader.text_length = static_cast<uint32_t>(directories.length ? directories.length - 1 : 0);
+    install_text(directories.bytes,
+                 static_cast<uint32_t>(directories.length ? directories.length - 1 : 0));
     reader.text_buffer[reader.text_length] = '\0';
 
     reader.scroll_y = 0;

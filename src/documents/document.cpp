@@ -63,8 +63,7 @@ void read_file(int fd, size_t size)
         else if (!(got == -1 && errno == EINTR))
             break;
     }
-    reader.text_buffer = block;
-    reader.text_length = static_cast<uint32_t>(length);
+    install_text(block, static_cast<uint32_t>(length));
 }
 
 // A stream may take as long as its writer likes, so it is read without
@@ -96,8 +95,7 @@ void read_stream(int fd)
             checked = monotonic_ms();
         }
     }
-    reader.text_buffer = block;
-    reader.text_length = static_cast<uint32_t>(length);
+    install_text(block, static_cast<uint32_t>(length));
 }
 
 }  // namespace
@@ -113,8 +111,7 @@ void open_document(const char* path)
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd != -1)
         video_title(path);
-    free(reader.text_buffer);
-    reader.text_buffer = nullptr;
+    release_text();
     struct stat st;
     if (fd == -1 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
         end_quietly();

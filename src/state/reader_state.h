@@ -1,7 +1,10 @@
 // The reader state: the one global record that every part of the reader
 // reads and writes in place. It starts zero-filled and lives as long as the
 // process; nothing else holds shared data, and nothing here is locked: the
-// reader has one thread.
+// reader has one thread. What it owns (the text, the font and its shifted
+// copy, the bookmarks file and its folder, the register mapping) is put in
+// place and released only through the functions at the end, one pair a
+// resource, so that a new one never leaks the old.
 #pragma once
 
 #include <SDL.h>
@@ -29,7 +32,7 @@ struct reader_state {
 
     // Text and lines (documents/ write the text, display/layout.cpp the lines)
     char* text_buffer;     // the text shown, one heap block the state owns: a document or the
-                           // listing. Whoever installs a new one frees the old one
+                           // listing (install_text)
     uint32_t text_length;  // bytes of text; text_buffer[text_length] is NUL, and NUL bytes
                            // before it are text
     uint32_t line_count;   // entries of line_table in use: at least 1 once a text is shown
@@ -41,7 +44,7 @@ struct reader_state {
 
     // Bookmarks (documents/bookmarks.cpp)
     FILE* bookmarks_file;  // "bookmarks" in program_dir, open to append (or only to read, when
-                           // it cannot be written); null: no bookmarks
+                           // it cannot be written); null: no bookmarks (install_bookmarks)
     int bookmarks_dir;     // program_dir, held open to find a replaced bookmarks file; -1
 
     // Font (display/font.cpp)
@@ -50,10 +53,11 @@ struct reader_state {
     uint8_t font_height;        // pixels: the font's height, also the distance between lines
     uint8_t page_step;          // pixels of one page command: whole lines of the text area
     SDL_Surface* font_surface;  // the font in the screen's format; kept until the end
+                                // (install_font)
     uint32_t background_pixel;  // the screen's colour behind the text, in the screen's format
     uint8_t* shifted_font;      // font_surface's pixels one pixel to the right, at its pitch and
                                 // its place within a word, for the renderer's copies; in
-                                // shifted_font_block, which the state owns. Null: none
+                                // shifted_font_block (install_shifted_font). Null: none
     uint8_t* shifted_font_block;
     const SDL_Surface* shifted_font_of;  // the surface shifted_font was made from
 
@@ -68,6 +72,7 @@ struct reader_state {
                         // not map
     volatile uint16_t* device_regs16;  // the register block by 16-bit register; null: not mapped
     volatile uint32_t* device_regs32;  // the same block by 32-bit register
+    void* device_block;  // the mapping behind them, when the state made it (install_device)
 
     // Renderer (display/renderer.cpp)
     uint32_t back_buffer_y;   // scroll_y of the picture on the page drawn next
@@ -75,3 +80,18 @@ struct reader_state {
 };
 
 extern reader_state reader;
+
+// What the state owns, each put in place by its install, which releases the
+// one before, and let go by its release. release_all lets go of everything
+// and leaves the record as at the start, but for what the video library
+// owns (screen, joystick); the reader itself ends without it.
+void install_text(char* block, uint32_t length);
+void release_text();
+void install_font(SDL_Surface* font);  // and drops the shifted copy of the old one
+void install_shifted_font(uint8_t* block, uint8_t* pixels, const SDL_Surface* of);
+void release_font();
+void install_bookmarks(FILE* file);
+void release_bookmarks();  // the file and its folder
+void install_device(int fd, void* block, size_t size);
+void release_device();
+void release_all();

@@ -116,7 +116,7 @@ TEST_F(EventLoop, OpenEntryAndBookmarkFollowTheMode)
     write_file(dir / "bookmarks", "");
     write_file(dir / "only.txt", "text");
     scoped_cwd in(dir.path);
-    reader.bookmarks_file = fopen("bookmarks", "r+");
+    install_bookmarks(fopen("bookmarks", "r+"));
     ASSERT_NE(reader.bookmarks_file, nullptr);
     strcpy(reader.document_name, "doc.txt");
 
@@ -140,8 +140,7 @@ TEST_F(EventLoop, OpenEntryAndBookmarkFollowTheMode)
     EXPECT_EQ(reader.reader_mode, MODE_READING);
     EXPECT_STREQ(reader.document_name, "only.txt");
     EXPECT_STREQ(reader.text_buffer, "text");
-    fclose(reader.bookmarks_file);
-    reader.bookmarks_file = nullptr;
+    release_bookmarks();
 }
 
 TEST_F(EventLoop, QuitEndsTheProcessWithStatusZero)

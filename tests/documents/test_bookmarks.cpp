@@ -26,21 +26,11 @@ protected:
     std::string file = dir / "bookmarks";
 
     void SetUp() override { reset_reader(); }
-    void TearDown() override { close_log(); }
-
-    static void close_log()
-    {
-        if (reader.bookmarks_file)
-            fclose(reader.bookmarks_file);
-        if (reader.bookmarks_dir != -1)
-            close(reader.bookmarks_dir);
-        reader.bookmarks_file = nullptr;
-        reader.bookmarks_dir = -1;
-    }
+    void TearDown() override { release_bookmarks(); }
 
     void open_in_dir()
     {
-        close_log();
+        release_bookmarks();
         scoped_cwd in(dir.path);
         open_bookmarks();
     }

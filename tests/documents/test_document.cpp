@@ -26,12 +26,7 @@ protected:
         reset_reader();
         load_five_pixel_font();
     }
-    void TearDown() override
-    {
-        if (reader.bookmarks_file)
-            fclose(reader.bookmarks_file);
-        reader.bookmarks_file = nullptr;
-    }
+    void TearDown() override { release_bookmarks(); }
 
     std::string shown() { return std::string(reader.text_buffer, reader.text_length); }
 };
@@ -82,7 +77,7 @@ TEST_F(Document, OpensAtTheBookmarkEvenPastTheEnd)
     mkdir((dir / "other").c_str(), 0755);
     write_file(dir / "other/doc.txt", "a\nb\nc\nd");
     write_file(dir / "short.txt", "1\n2\n3");
-    reader.bookmarks_file = fopen((dir / "bookmarks").c_str(), "r+");
+    install_bookmarks(fopen((dir / "bookmarks").c_str(), "r+"));
     ASSERT_NE(reader.bookmarks_file, nullptr);
 
     open_document((dir / "doc.txt").c_str());
@@ -96,8 +91,7 @@ TEST_F(Document, OpensAtTheBookmarkEvenPastTheEnd)
     EXPECT_EQ(reader.scroll_y, scroll_limit());
     EXPECT_EQ(reader.scroll_y, 28u);
 
-    fclose(reader.bookmarks_file);
-    reader.bookmarks_file = nullptr;
+    release_bookmarks();
     open_document((dir / "doc.txt").c_str());
     EXPECT_EQ(reader.scroll_y, 0u) << "no bookmarks file";
 }

@@ -61,14 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int fd = memfd_create("bookmarks", 0);
     if (fd == -1 || write(fd, data, size) != ssize_t(size))
         abort();
-    reader.bookmarks_file = fdopen(fd, "r+");
+    install_bookmarks(fdopen(fd, "r+"));
     // a fixed name, and the first name in the file
     const std::string first = contents.substr(0, std::min(contents.find('/'), size_t{255}));
     for (const std::string& name : {std::string("a.txt"), first})
         if (name.find('\0') == std::string::npos &&
             find_bookmark(name.c_str()) != reference(contents, name))
             abort();
-    fclose(reader.bookmarks_file);
-    reader.bookmarks_file = nullptr;
+    release_bookmarks();
     return 0;
 }

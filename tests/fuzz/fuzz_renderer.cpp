@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(font->pixels) + font->pitch)[0] = 0xFFFF;
-    SDL_FreeSurface(reader.font_surface);
-    reader.font_surface = font;
+    install_font(font);
     cut_font(font);
 
     const uint16_t start = in.word();

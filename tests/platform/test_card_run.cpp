@@ -76,9 +76,7 @@ protected:
             const auto outside = not_in_linux_24(r->system_calls());
             EXPECT_TRUE(outside.empty()) << "calls Linux 2.4 lacks, the first: " << outside[0];
         }
-        if (reader.bookmarks_file)
-            fclose(reader.bookmarks_file);
-        reader.bookmarks_file = nullptr;
+        release_bookmarks();
     }
 
     // The registers a run may touch, as a device would have them.

@@ -204,9 +204,10 @@ TEST(RegisterFile, OnlyAWholeBlockIsMapped)
             // shared: a store reaches the file
             reader.device_regs16[CPU_PLL / 2] = 0xBEEF;
             EXPECT_EQ(uint8_t(read_file(file)[CPU_PLL]), 0xEF);
-            munmap(const_cast<uint16_t*>(reader.device_regs16), 65536);
-            close(reader.device_fd);
         }
+        // the mapping and its descriptor go with the state's release
+        release_device();
+        EXPECT_EQ(reader.device_regs16, nullptr) << c.name;
     }
     reset_reader();
     unsetenv("READER_REGISTERS");

@@ -59,9 +59,7 @@ protected:
         for (pid_t child : children)
             if (kill(child, SIGKILL) == 0)
                 waitpid(child, nullptr, 0);
-        if (reader.bookmarks_file)
-            fclose(reader.bookmarks_file);
-        reader.bookmarks_file = nullptr;
+        release_bookmarks();
     }
 
     std::vector<pid_t> children;
@@ -200,7 +198,7 @@ TEST_F(Window, BSavesABookmarkThatTheNextStartOpensAt)
     end(child);
 
     child = start(folder.dir.path, {"doc.txt"});
-    reader.bookmarks_file = fopen((folder.dir / "bookmarks").c_str(), "r+");
+    install_bookmarks(fopen((folder.dir / "bookmarks").c_str(), "r+"));
     ASSERT_NE(reader.bookmarks_file, nullptr);
     open_document((folder.dir / "doc.txt").c_str());
     EXPECT_EQ(reader.scroll_y, 3u * reader.font_height);

@@ -12,17 +12,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-void reset_reader()
-{
-    SDL_Surface* screen = reader.screen;
-    free(reader.text_buffer);
-    SDL_FreeSurface(reader.font_surface);
-    free(reader.shifted_font_block);
-    memset(&reader, 0, sizeof reader);
-    reader.screen = screen;
-    reader.device_fd = -1;
-    reader.bookmarks_dir = -1;
-}
+void reset_reader() { release_all(); }
 
 temp_dir::temp_dir()
 {

@@ -11,7 +11,7 @@
 // Starts SDL on the dummy driver once per process and sets reader.screen.
 inline void start_video() { start_dummy_video(); }
 
-// Zeroes the reader state, keeping the screen.
+// Releases what the reader state owns and zeroes it, keeping the screen.
 void reset_reader();
 
 // A fresh directory under /tmp, removed with everything in it at the end.

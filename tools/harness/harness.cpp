@@ -18,13 +18,12 @@ void harness_fail(const std::string& what)
 
 void set_text(const std::string& bytes)
 {
-    free(reader.text_buffer);
-    reader.text_buffer = static_cast<char*>(malloc(bytes.size() + 1));
-    if (!reader.text_buffer)
+    char* block = static_cast<char*>(malloc(bytes.size() + 1));
+    if (!block)
         harness_fail("no memory for a text of " + std::to_string(bytes.size()) + " bytes");
-    memcpy(reader.text_buffer, bytes.data(), bytes.size());
-    reader.text_buffer[bytes.size()] = '\0';
-    reader.text_length = uint32_t(bytes.size());
+    memcpy(block, bytes.data(), bytes.size());
+    block[bytes.size()] = '\0';
+    install_text(block, uint32_t(bytes.size()));
 }
 
 void write_file(const std::string& path, const std::string& bytes)
