@@ -6,8 +6,10 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
-# the handheld's ARM920T: ARMv4T, and nothing newer in code of our own
-set(READER_ARM_ARCH armv4t)
+# the handheld's CPU, as the GP2X's description names it, and nothing newer
+# in code of our own
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../src/platform/targets/gp2x.h cpu REGEX "^#define TARGET_CPU ")
+string(REGEX REPLACE "^#define TARGET_CPU +([a-z0-9]+).*" "\\1" READER_ARM_ARCH "${cpu}")
 set(CMAKE_C_FLAGS_INIT "-march=${READER_ARM_ARCH}")
 set(CMAKE_CXX_FLAGS_INIT "-march=${READER_ARM_ARCH}")
 

@@ -9,9 +9,12 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
-set(READER_ARM_ARCH armv4t)
+# the CPU as the GP2X's description names it
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../src/platform/targets/gp2x.h cpu REGEX "^#define TARGET_CPU ")
+string(REGEX REPLACE "^#define TARGET_CPU +([a-z0-9]+).*" "\\1" READER_ARM_ARCH "${cpu}")
 
-set(READER_CARD_LIBS "" CACHE PATH "The card's libraries, as scripts/card-libs makes them")
+set(READER_CARD_LIBS "${CMAKE_CURRENT_LIST_DIR}/../build/card-libs" CACHE PATH
+    "The card's libraries, as scripts/card-libs makes them")
 if(NOT EXISTS "${READER_CARD_LIBS}/include/stdio.h")
   message(FATAL_ERROR "READER_CARD_LIBS: no C library in '${READER_CARD_LIBS}'; "
                       "scripts/card-libs makes one in build/card-libs")

@@ -15,16 +15,6 @@ namespace {
 constexpr uint32_t SETTLE_WAIT_MS = 1000;
 constexpr uint32_t READS_PER_LOOK = 1024;
 
-struct clock_row {
-    int32_t mhz;
-    uint16_t pll;
-};
-
-constexpr clock_row CLOCK_TABLE[] = {
-    {50, PLL_50_MHZ}, {75, 0x4902},       {100, 0x6502}, {125, 0x3C01}, {150, 0x4901},
-    {175, 0x3F04},    {200, PLL_200_MHZ}, {225, 0x5304}, {250, 0x5D04},
-};
-
 volatile uint16_t& reg16(uint32_t offset) { return reader.device_regs16[offset / 2]; }
 volatile uint32_t& reg32(uint32_t offset) { return reader.device_regs32[offset / 4]; }
 
@@ -61,8 +51,8 @@ void set_cpu_clock(int32_t mhz)
     reg32(INTERRUPT_MASK) = kept;
 }
 
-void cpu_clock_fast() { set_cpu_clock(200); }
-void cpu_clock_slow() { set_cpu_clock(50); }
+void cpu_clock_fast() { set_cpu_clock(TARGET_MHZ_LOADING); }
+void cpu_clock_slow() { set_cpu_clock(TARGET_MHZ_WAITING); }
 
 void toggle_indicator()
 {

@@ -3,19 +3,37 @@
 // the register block could not be mapped.
 #pragma once
 
+#include "platform/target.h"
+
 #include <cstdint>
 
 // The registers the reader touches, by byte offset in the block, with the
-// values it writes. Nothing else of the block is read or written.
-constexpr uint32_t INTERRUPT_MASK = 0x808;  // 32-bit, INTERRUPTS_MASKED while the PLL changes
-constexpr uint32_t CLOCK_STATUS = 0x902;    // 16-bit, bit 0 set while the PLL settles
-constexpr uint32_t CPU_PLL = 0x910;         // 16-bit, the PLL value of the CPU's speed
-constexpr uint32_t INDICATOR = 0x106E;      // 16-bit, the indicator is INDICATOR_BIT
+// values it writes (the target's description has them). Nothing else of
+// the block is read or written.
+constexpr uint32_t INTERRUPT_MASK = TARGET_INTERRUPT_MASK;  // 32-bit
+constexpr uint32_t CLOCK_STATUS = TARGET_CLOCK_STATUS;      // 16-bit, bit 0: the PLL settles
+constexpr uint32_t CPU_PLL = TARGET_CPU_PLL;                // 16-bit, the CPU speed's PLL value
+constexpr uint32_t INDICATOR = TARGET_INDICATOR;            // 16-bit, INDICATOR_BIT its bit
 
-constexpr uint32_t INTERRUPTS_MASKED = 0xFF8FFFE7;
-constexpr uint16_t INDICATOR_BIT = 4;
-constexpr uint16_t PLL_50_MHZ = 0x6503;   // the speed while the reader waits
-constexpr uint16_t PLL_200_MHZ = 0x4904;  // the speed while a document loads
+constexpr uint32_t INTERRUPTS_MASKED = TARGET_INTERRUPTS_MASKED;  // while the PLL changes
+constexpr uint16_t INDICATOR_BIT = TARGET_INDICATOR_BIT;
+
+struct clock_row {
+    int32_t mhz;
+    uint16_t pll;
+};
+constexpr clock_row CLOCK_TABLE[] = {TARGET_CLOCK_TABLE};
+
+constexpr uint16_t pll_of(int32_t mhz)
+{
+    for (const clock_row& r : CLOCK_TABLE)
+        if (r.mhz == mhz)
+            return r.pll;
+    return 0;
+}
+constexpr uint16_t PLL_50_MHZ = pll_of(TARGET_MHZ_WAITING);   // the speed while the reader waits
+constexpr uint16_t PLL_200_MHZ = pll_of(TARGET_MHZ_LOADING);  // the speed while a document loads
+static_assert(PLL_50_MHZ && PLL_200_MHZ, "the waiting and loading speeds are in the clock table");
 
 void device_open();
 void set_cpu_clock(int32_t mhz);

@@ -23,10 +23,21 @@ namespace {
 // loop tests nothing else. Eight steps sum to at most 8 * 320 in
 // the top bits, so a block carries at most once; a line holds at most 255
 // bytes, so neither count reaches the field above it.
-constexpr uint32_t PEN_SHIFT = 20, GAP_SHIFT = 10, BREAK_SHIFT = 1, COUNT_MASK = 511;
+constexpr uint32_t PEN_SHIFT = LINE_SUM_PEN_SHIFT, GAP_SHIFT = LINE_SUM_GAP_SHIFT,
+                   BREAK_SHIFT = LINE_SUM_BREAK_SHIFT, COUNT_MASK = 511;
 constexpr uint32_t ONE_GAP = 1u << GAP_SHIFT, ONE_BREAK = 1u << BREAK_SHIFT;
-constexpr uint32_t BIAS = (1u << (32 - PEN_SHIFT)) - LINE_END;
-constexpr uint32_t LINE_START = (BIAS + PEN_START) << PEN_SHIFT;
+constexpr uint32_t BIAS = LINE_SUM_BIAS;
+constexpr uint32_t LINE_START = uint32_t{LINE_SUM_START_PEN} << PEN_SHIFT;
+// What the encoding holds only for a screen narrow enough: a block of eight
+// steps that cannot wrap the pen's field twice, counts below their fields,
+// and lines that the steps alone close before their 255th byte.
+static_assert(8 * GLYPH_LIMIT < 1u << (32 - PEN_SHIFT), "a block carries at most once");
+static_assert(LINE_BYTES_MAX <= COUNT_MASK && COUNT_MASK < 1u << (PEN_SHIFT - GAP_SHIFT) &&
+                  COUNT_MASK < 1u << (GAP_SHIFT - BREAK_SHIFT),
+              "a line's gaps and break points fit their fields");
+static_assert(LINE_STEPS_CARRY_WITHIN + 8 <= LINE_BYTES_MAX,
+              "a line the steps measure closes before line_entry.length overflows");
+static_assert(GLYPH_LIMIT == LINE_STEP_CLAMPED && BIAS + LINE_END == 1u << (32 - PEN_SHIFT));
 
 // A rule entry, for the bytes decided one at a time: the exact 16-bit
 // advance and the byte's classes.
@@ -44,7 +55,7 @@ void fill_tables()
         const uint32_t a = advance(b);
         const bool gap = is_gap(b), point = gap || b == HYPHEN;
         rule[c] = a | (is_glyph(b) ? GLYPH : 0) | (gap ? GAP : 0) | (point ? BREAK : 0);
-        const uint32_t pen = b == NEWLINE || a < 2 || a > GLYPH_LIMIT ? GLYPH_LIMIT : a;
+        const uint32_t pen = b == NEWLINE || a < 2 || a > GLYPH_LIMIT ? LINE_STEP_CLAMPED : a;
         step[c] = pen << PEN_SHIFT | (gap ? ONE_GAP : 0) | (point ? ONE_BREAK : 0);
     }
 }
@@ -176,7 +187,7 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
                 // The word carried over, measured from a fresh line, stays
                 // below 319 all the way: a second pass over it would only
                 // add it up, so go on from here with its advance.
-                if (word < LINE_END - PEN_START) {
+                if (word <= LINE_CARRIED_WORD_MAX) {
                     s = next;
                     sum = LINE_START + (word << PEN_SHIFT);
                     return;

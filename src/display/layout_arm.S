@@ -8,7 +8,10 @@
 //   void lay_lines_arm(layout_run* run)
 //
 // layout_run (layout.cpp): p, s, sum, line, text, text_end, table_end,
-// step; p, s, sum and line are left where the rules take over.
+// step; p, s, sum and line are left where the rules take over. The sum's
+// fields and the line's margins come from display/line_sum.h, as the C++
+// layout's do.
+#include "display/line_sum.h"
 
         .arch   armv4t
         .arm
@@ -22,12 +25,19 @@
 // start of a bounded block, r4 the line's start, r5 its entry, r6-r10
 // free, r11 the text, r12 the sum of a fresh line, lr the last start of a
 // line whose blocks need no bound; the run's address lies on the stack.
-ONE_GAP = 0x400
-ONE_BREAK = 0x2
-GAPS = 0x3FC00                  // the gap count of a line, at most 255
-START_HIGH = 0xEC000000         // the sum of a fresh line, pen 2: 0xEC300000
-START_LOW = 0x300000
-CLAMPED = 0x14000000            // a step of 320: decided by the rules
+ONE_GAP = 1 << LINE_SUM_GAP_SHIFT
+ONE_BREAK = 1 << LINE_SUM_BREAK_SHIFT
+GAPS = 255 << LINE_SUM_GAP_SHIFT               // the gap count of a line, at most 255
+START = LINE_SUM_START_PEN << LINE_SUM_PEN_SHIFT  // the sum of a fresh line, pen 2
+START_HIGH = START & 0xFF000000                // (0xEC300000, as two immediates)
+START_LOW = START & 0x00FFFFFF
+CLAMPED = LINE_STEP_CLAMPED << LINE_SUM_PEN_SHIFT  // a step the rules decide
+PEN = LINE_SUM_PEN_SHIFT                       // the shift to the pen's field
+PEN_FIELD = LINE_SUM_PEN_FIELD
+BREAKS_LEFT = 32 - LINE_SUM_GAP_SHIFT          // the shift that keeps the break count
+// Past the line's start the steps carry within LINE_STEPS_CARRY_WITHIN
+// bytes, and a block's eight and the byte that carries lie beyond that.
+FREE_SLACK = LINE_STEPS_CARRY_WITHIN + 16
 
 .macro  fresh_line
         mov     r1, r12
@@ -120,18 +130,18 @@ lay_lines_arm:
         sub     r0, r0, #1
         cmp     r6, #CLAMPED
         bcs     .Lclamped
-        mov     r8, r1, lsr #20
-        rsb     r8, r8, #4096           // spare: 319 - pen
+        mov     r8, r1, lsr #PEN
+        rsb     r8, r8, #PEN_FIELD      // spare: 319 - pen
         tst     r6, #ONE_GAP
         bne     .Lgap
         // A glyph: at exactly 319 it is taken.
-        cmp     r8, r6, lsr #20
+        cmp     r8, r6, lsr #PEN
         bcs     .Lfull
 // The glyph at r0 overflows, r8 being the spare before it. With no break
 // point counted there is none; else back to the last, adding up the word
 // after it. The line's first byte is never one, but it ends the search.
 .Lglyph_over:
-        movs    r9, r1, lsl #22
+        movs    r9, r1, lsl #BREAKS_LEFT
         beq     .Lno_point
         mov     r10, r0
         mov     r9, #0
@@ -139,25 +149,25 @@ lay_lines_arm:
         ldrb    r7, [r10, #-1]!
         ldr     r7, [r2, r7, lsl #2]
         tst     r7, #ONE_BREAK
-        addeq   r9, r9, r7, lsr #20
+        addeq   r9, r9, r7, lsr #PEN
         beq     .Lback
         cmp     r10, r4
         beq     .Lno_point
         // A word that would not stay below 319 on a line of its own goes
         // to the rules.
-        cmp     r9, #316
+        cmp     r9, #LINE_CARRIED_WORD_MAX
         bhi     .Llong_word
         add     r8, r8, r9
         and     r6, r1, #GAPS
         tst     r7, #ONE_GAP
-        addne   r8, r8, r7, lsr #20
+        addne   r8, r8, r7, lsr #PEN
         subne   r6, r6, #ONE_GAP
         sub     r7, r10, r4
         add     r7, r7, #1
         record_line
         // The word opens the next line, measured: go on from r0.
         add     r4, r10, #1
-        add     r1, r12, r9, lsl #20
+        add     r1, r12, r9, lsl #PEN
         b       .Lresume
 
 // The glyph at r0 brings the pen to 319 exactly: taken, the next byte ends
@@ -253,14 +263,14 @@ lay_lines_arm:
 
 // Past the stretch of lines that need no bound: every line moves the
 // start on by a byte or more, so the next stretch ends at the text's end
-// less 176 or where the table could fill, whichever comes first.
+// less FREE_SLACK or where the table could fill, whichever comes first.
 .Lstretch:
         ldr     r3, [sp]
         ldr     r6, [r3, #24]
         cmp     r5, r6
         beq     .Lout
         ldr     lr, [r3, #20]
-        sub     lr, lr, #176
+        sub     lr, lr, #FREE_SLACK
         sub     r6, r6, r5
         add     r6, r4, r6, lsr #3
         sub     r6, r6, #1

@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const off_t REGISTER_BLOCK_OFFSET = 0;
-
 int register_file_open()
 {
     const char* path = getenv("READER_REGISTERS");

@@ -4,17 +4,26 @@
 // stand-ins provide them, so the rest of the reader is the same in both.
 #pragma once
 
+#include "platform/target.h"
+
 #include <SDL.h>
 #include <cstddef>
 #include <cstdint>
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// The handheld's screen: 320 x 240 pixels of 16 bits.
-constexpr int SCREEN_WIDTH = 320, SCREEN_HEIGHT = 240, SCREEN_DEPTH = 16;
+// The target's screen.
+constexpr int SCREEN_WIDTH = TARGET_SCREEN_WIDTH, SCREEN_HEIGHT = TARGET_SCREEN_HEIGHT,
+              SCREEN_DEPTH = TARGET_SCREEN_DEPTH;
+// SDL_Rect holds positions in 16 bits, and the pen and a line's spare are
+// 16 bits too; a line is drawn in 16-bit pixels.
+static_assert(SCREEN_WIDTH >= 16 && SCREEN_WIDTH < 32768 && SCREEN_HEIGHT >= 3 &&
+              SCREEN_HEIGHT < 32768 && SCREEN_DEPTH == 16);
 
-// The peripheral register block, 64 KiB, mapped whole.
-constexpr size_t REGISTER_BLOCK_SIZE = 65536;
+// The peripheral register block, mapped whole, from REGISTER_BLOCK_OFFSET
+// in the file register_file_open gives.
+constexpr size_t REGISTER_BLOCK_SIZE = TARGET_REGISTER_BLOCK_SIZE;
+constexpr off_t REGISTER_BLOCK_OFFSET = TARGET_REGISTER_OFFSET;
 
 // Sets the video mode and gives the page to draw on, or
 // null when there is no video mode.
@@ -53,4 +62,3 @@ int stat_in(int dir, const char* name, struct stat* st);
 // Opens the file that holds the register block for reading and writing:
 // a descriptor, or -1. The block starts at REGISTER_BLOCK_OFFSET in it.
 int register_file_open();
-extern const off_t REGISTER_BLOCK_OFFSET;

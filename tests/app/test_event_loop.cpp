@@ -5,6 +5,7 @@
 #include "display/view.h"
 
 #include "display/layout.h"
+#include "display/metrics.h"
 #include "platform/buttons.h"
 #include "support/events.h"
 #include "support/test_support.h"
@@ -13,13 +14,16 @@
 
 namespace {
 
+// A page of the five-pixel font: the whole lines of 14 rows the text area holds.
+constexpr uint32_t PAGE = TEXT_ROWS / 14 * 14;
+
 class EventLoop : public ::testing::Test {
 protected:
     void SetUp() override
     {
         start_video();
         reset_reader();
-        load_five_pixel_font();  // font_height 14, page_step 238
+        load_five_pixel_font();  // font_height 14, page_step PAGE
         std::string text;
         for (int k = 0; k < 100; k++)
             text += "line\n";
@@ -49,9 +53,9 @@ TEST_F(EventLoop, CommandTable)
 {
     const uint32_t middle = 700;
     const std::pair<int, uint32_t> cases[] = {
-        {0, middle - 14}, {2, middle - 238}, {4, middle + 14}, {6, middle + 238},
-        {1, middle},      {3, middle},       {5, middle},      {7, middle},
-        {12, middle},     {15, middle},      {18, middle},     {255, middle},
+        {0, middle - 14}, {2, middle - PAGE}, {4, middle + 14}, {6, middle + PAGE},
+        {1, middle},      {3, middle},        {5, middle},      {7, middle},
+        {12, middle},     {15, middle},       {18, middle},     {255, middle},
     };
     for (auto [number, expected] : cases) {
         bool redrew;
@@ -68,10 +72,11 @@ TEST_F(EventLoop, AxisRule)
 {
     const uint32_t middle = 700;
     const std::tuple<int, int, uint32_t> cases[] = {
-        {0, 10000, middle},       {0, -10000, middle},       {1, 10000, middle},
-        {0, 10001, middle + 238}, {0, -10001, middle - 238}, {1, 10001, middle + 14},
-        {1, -10001, middle - 14}, {7, 32767, middle + 14},   {2, -32768, middle - 14},
-        {0, 0, middle},
+        {0, 10000, middle},         {0, -10000, middle},
+        {1, 10000, middle},         {0, 10001, middle + PAGE},
+        {0, -10001, middle - PAGE}, {1, 10001, middle + 14},
+        {1, -10001, middle - 14},   {7, 32767, middle + 14},
+        {2, -32768, middle - 14},   {0, 0, middle},
     };
     for (auto [number, value, expected] : cases)
         EXPECT_EQ(after(axis_event(Uint8(number), Sint16(value)), middle), expected)
@@ -89,7 +94,7 @@ TEST_F(EventLoop, ScrollClamps)
         {"page forward near the end", limit - 20, BUTTON_PAGE_FORWARD, limit},
         {"line forward at the end", limit, BUTTON_LINE_FORWARD, limit},
         {"beyond the end, line back", limit + 100, BUTTON_LINE_BACK, limit},
-        {"beyond the end, page back ends below", limit + 100, BUTTON_PAGE_BACK, limit + 100 - 238},
+        {"beyond the end, page back ends below", limit + 100, BUTTON_PAGE_BACK, limit + 100 - PAGE},
         {"beyond the end, forward", limit + 100, BUTTON_LINE_FORWARD, limit},
         // a bookmark of -1, as %d wrote 4294967295: forward must not wrap
         {"at 2^32 - 1, line forward", 4294967295u, BUTTON_LINE_FORWARD, limit},

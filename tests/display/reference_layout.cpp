@@ -4,14 +4,17 @@
 // shared ones must show as a difference, not be shared by both.
 #include "display/reference_layout.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 
 namespace {
 
+// From the screen's width alone, the one number it shares with the layout.
 constexpr uint16_t PEN_START = 2;
-constexpr uint16_t GLYPH_LIMIT = 320;  // a glyph may bring the pen up to 319
-constexpr uint16_t GAP_LIMIT = 318;    // a space or tab up to 318
-constexpr uint16_t LINE_END = 319;     // spare = LINE_END - pen
+constexpr uint16_t GLYPH_LIMIT = SCREEN_WIDTH;    // a glyph may bring the pen up to 319
+constexpr uint16_t GAP_LIMIT = SCREEN_WIDTH - 2;  // a space or tab up to 318
+constexpr uint16_t LINE_END = SCREEN_WIDTH - 1;   // spare = LINE_END - pen
 constexpr uint32_t LINE_BYTES_MAX = 255;
 
 bool is_glyph(uint8_t c) { return c >= 33 && c < reader.glyph_end; }

@@ -2,6 +2,7 @@
 // last glyph, colours compared in 16 bits, page_step, and the strips that
 // are no font.
 #include "display/font.h"
+#include "display/metrics.h"
 
 #include "support/images.h"
 #include "support/test_support.h"
@@ -64,6 +65,8 @@ TEST_F(Font, MarkerRowCases)
 
 TEST_F(Font, PageStepIsWholeLinesOfTheTextArea)
 {
+    // the pages of the 238 text rows, worked out by hand: the deliberate check
+    static_assert(TEXT_ROWS == 238);
     const std::pair<int, int> cases[] = {{14, 238}, {20, 220}, {238, 238}, {239, 0},
                                          {2, 238},  {255, 0},  {119, 238}, {120, 120}};
     for (auto [height, step] : cases) {

@@ -5,6 +5,7 @@
 #include "display/layout.h"
 
 #include "display/reference_layout.h"
+#include "platform/platform.h"
 #include "support/line_rules.h"
 
 #include "support/test_support.h"
@@ -109,6 +110,8 @@ TEST_F(Layout, WorkedCases)
 
 TEST_F(Layout, SpacesAndTabsAtTheLimit)
 {
+    // cases worked out by hand for a 320-pixel line: the deliberate check
+    static_assert(SCREEN_WIDTH == 320);
     reset_reader();
     load_strip(strip_for_widths(mixed_widths()), 14);
     const std::string x52(52, 'x'), x51(51, 'x');
@@ -135,7 +138,7 @@ TEST_F(Layout, SpacesAndTabsAtTheLimit)
 TEST_F(Layout, WidthsAtTheLimits)
 {
     std::vector<int> wide(94, 5);
-    wide[0] = 317;  // '!': 2 + 317 + 1 = 320
+    wide[0] = SCREEN_WIDTH - 3;  // '!': 2 + 317 + 1 = 320, the whole line
     std::string mixed;
     for (int k = 0; k < 100; k++)
         mixed += "\x01\x01 ";
@@ -262,7 +265,7 @@ TEST_F(Layout, GeneratedTextsKeepTheLineTableRules)
             std::vector<int> widths(94);
             for (int& w : widths)
                 w = std::uniform_int_distribution<int>(0, round % 30 == 0 ? 40 : 8)(random);
-            widths[0] = round % 20 == 0 ? 320 : widths[0];
+            widths[0] = round % 20 == 0 ? SCREEN_WIDTH : widths[0];
             load_strip(strip_for_widths(widths), 10);
             if (round % 40 == 0)
                 reader.glyph_rects['a'].w = 65534;

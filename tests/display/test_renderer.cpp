@@ -39,8 +39,8 @@ protected:
     {
         const auto picture = shown_picture();
         std::vector<int> xs;
-        for (int x = 0; x < 320; x++) {
-            const uint16_t p = picture[size_t(2 * 320 + x)];  // glyph row 1
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            const uint16_t p = picture[size_t(2 * SCREEN_WIDTH + x)];  // glyph row 1
             for (int c = 33; c < 127; c++)
                 if (p == ink_colour(c, 0))
                     xs.push_back(x);
@@ -89,12 +89,12 @@ TEST_F(Renderer, GlyphsAreCopiedWholeAndBordersCleared)
     // rows 1..14 hold the glyph's rows 0..13; row 1 is its marker row
     for (int row = 0; row < 14; row++)
         for (int col = 0; col < 5; col++)
-            EXPECT_EQ(picture[size_t((row + 1) * 320 + 2 + col)],
+            EXPECT_EQ(picture[size_t((row + 1) * SCREEN_WIDTH + 2 + col)],
                       row == 0 ? BACKGROUND_565 : ink_colour('a', col));
-    EXPECT_EQ(picture[size_t(2 * 320 + 7)], BACKGROUND_565);  // the separator is not drawn
-    for (int x = 0; x < 320; x++) {
+    EXPECT_EQ(picture[size_t(2 * SCREEN_WIDTH + 7)], BACKGROUND_565);  // the separator is not drawn
+    for (int x = 0; x < SCREEN_WIDTH; x++) {
         EXPECT_EQ(picture[size_t(x)], BACKGROUND_565);
-        EXPECT_EQ(picture[size_t(239 * 320 + x)], BACKGROUND_565);
+        EXPECT_EQ(picture[size_t((SCREEN_HEIGHT - 1) * SCREEN_WIDTH + x)], BACKGROUND_565);
     }
 }
 
@@ -108,22 +108,22 @@ std::string numbered_lines(int count)
 
 void poison_drawing_row(int row)
 {
-    SDL_Rect r = {0, Sint16(row), 320, 1};
+    SDL_Rect r = {0, Sint16(row), SCREEN_WIDTH, 1};
     SDL_FillRect(reader.screen, &r, POISON);
 }
 
 bool row_is(const std::vector<uint16_t>& picture, int row, uint16_t colour)
 {
-    for (int x = 0; x < 320; x++)
-        if (picture[size_t(row * 320 + x)] != colour)
+    for (int x = 0; x < SCREEN_WIDTH; x++)
+        if (picture[size_t(row * SCREEN_WIDTH + x)] != colour)
             return false;
     return true;
 }
 
 std::vector<int> every_row()
 {
-    std::vector<int> rows(240);
-    for (int row = 0; row < 240; row++)
+    std::vector<int> rows(SCREEN_HEIGHT);
+    for (int row = 0; row < SCREEN_HEIGHT; row++)
         rows[size_t(row)] = row;
     return rows;
 }
@@ -137,13 +137,13 @@ TEST_F(Renderer, ANewTextIsDrawnIntoBothPages)
     reader.scroll_y = 28;
     reader.back_buffer_y = reader.front_buffer_y = 28;  // as an old text left them
     for (int k = 0; k < 2; k++) {
-        for (int row = 0; row < 240; row++)
+        for (int row = 0; row < SCREEN_HEIGHT; row++)
             poison_drawing_row(row);
         video_flip(reader.screen);
     }
     draw_all_pages();
     const auto shown = shown_picture(), drawing = drawing_page();
-    for (int row = 0; row < 240; row++) {
+    for (int row = 0; row < SCREEN_HEIGHT; row++) {
         ASSERT_FALSE(row_is(shown, row, POISON)) << row;
         ASSERT_FALSE(row_is(drawing, row, POISON)) << row;
     }
@@ -177,6 +177,9 @@ struct scroll_trace {
 
 TEST_F(Renderer, ScrollsMoveTheDrawingPageAndPaintOnlyTheBand)
 {
+    // traces worked out by hand for the 238 text rows of a 240-row screen:
+    // the literal rows are the deliberate check
+    static_assert(SCREEN_HEIGHT == 240);
     const scroll_trace traces[] = {
         {"the worked trace",
          100,
@@ -237,7 +240,7 @@ TEST_F(Renderer, PositionsBeyondTheTextAndBetweenLines)
     reader.scroll_y = 30 * 14;  // a stale bookmark: past the last line
     layout_text();
     auto picture = shown_picture();
-    for (int row = 0; row < 240; row++)
+    for (int row = 0; row < SCREEN_HEIGHT; row++)
         ASSERT_TRUE(row_is(picture, row, BACKGROUND_565)) << row;
 
     // 5 rows into line 0: its glyph row 5 is at screen row 0 -> cleared;
@@ -246,7 +249,7 @@ TEST_F(Renderer, PositionsBeyondTheTextAndBetweenLines)
     layout_text();
     picture = shown_picture();
     EXPECT_TRUE(row_is(picture, 0, BACKGROUND_565));
-    EXPECT_EQ(picture[size_t(1 * 320 + 2)], ink_colour('!', 0));
+    EXPECT_EQ(picture[size_t(1 * SCREEN_WIDTH + 2)], ink_colour('!', 0));
 }
 
 // A bookmark made under another font opens between lines; the first clamp
@@ -342,7 +345,7 @@ TEST_F(Renderer, GlyphsTallerThanTheScreenAreCut)
         pictures[by_sdl] = shown_picture();
         reader.font_surface->flags &= ~Uint32{SDL_HWSURFACE};
     }
-    EXPECT_EQ(pictures[0][size_t(238 * 320 + 2)], ink_colour('a', 0));
+    EXPECT_EQ(pictures[0][size_t((SCREEN_HEIGHT - 2) * SCREEN_WIDTH + 2)], ink_colour('a', 0));
     EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     cut_font(font);
     if (reader.glyph_end < 34 || reader.glyph_end > 256 || reader.font_height != height ||
-        reader.background_pixel != background || reader.page_step != height * (238 / height))
+        reader.background_pixel != background || reader.page_step != height * (TEXT_ROWS / height))
         abort();
     for (int c = 0; c < 256; c++) {
         const SDL_Rect& r = reader.glyph_rects[c];

@@ -21,8 +21,8 @@ namespace {
 size_t shown_hash()
 {
     const SDL_Surface* window = SDL_GetVideoSurface();
-    return std::hash<std::string_view>()(
-        std::string_view(static_cast<const char*>(window->pixels), size_t(window->pitch) * 240));
+    return std::hash<std::string_view>()(std::string_view(static_cast<const char*>(window->pixels),
+                                                          size_t(window->pitch) * SCREEN_HEIGHT));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Pages, FlipShowsThePageAndDrawsOnTheOther)
 {
-    SDL_Rect all = {0, 0, 320, 240};
+    SDL_Rect all = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     SDL_FillRect(reader.screen, &all, 0x1111);
     video_flip(reader.screen);
     EXPECT_EQ(shown_picture()[0], 0x1111);
@@ -57,19 +57,20 @@ TEST_F(Pages, WindowShowsThePageScaled)
         SDL_Surface* scaled = video_set_mode();
         ASSERT_NE(scaled, nullptr);
         SDL_Surface* window = SDL_GetVideoSurface();
-        EXPECT_EQ(window->w, 320 * scale) << setting;
-        EXPECT_EQ(window->h, 240 * scale) << setting;
+        EXPECT_EQ(window->w, SCREEN_WIDTH * scale) << setting;
+        EXPECT_EQ(window->h, SCREEN_HEIGHT * scale) << setting;
         // one pixel per row and column, each its own colour
-        for (int y = 0; y < 240; y++)
-            for (int x = 0; x < 320; x++)
-                static_cast<uint16_t*>(scaled->pixels)[y * 320 + x] = uint16_t(y * 320 + x);
+        for (int y = 0; y < SCREEN_HEIGHT; y++)
+            for (int x = 0; x < SCREEN_WIDTH; x++)
+                static_cast<uint16_t*>(scaled->pixels)[y * SCREEN_WIDTH + x] =
+                    uint16_t(y * SCREEN_WIDTH + x);
         video_flip(scaled);
         bool exact = true;
-        for (int y = 0; y < 240 * scale; y++) {
+        for (int y = 0; y < SCREEN_HEIGHT * scale; y++) {
             const uint16_t* row = reinterpret_cast<const uint16_t*>(
                 static_cast<const uint8_t*>(window->pixels) + y * window->pitch);
-            for (int x = 0; x < 320 * scale; x++)
-                exact &= row[x] == uint16_t(y / scale * 320 + x / scale);
+            for (int x = 0; x < SCREEN_WIDTH * scale; x++)
+                exact &= row[x] == uint16_t(y / scale * SCREEN_WIDTH + x / scale);
         }
         EXPECT_TRUE(exact) << setting;
         SDL_FreeSurface(scaled);

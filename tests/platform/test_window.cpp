@@ -7,6 +7,7 @@
 #include "display/view.h"
 #include "documents/browser.h"
 #include "documents/document.h"
+#include "platform/platform.h"
 #include "support/process_support.h"
 #include "support/x_display.h"
 
@@ -23,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int SCALE = 2;
-constexpr int WINDOW_W = 320 * SCALE;
+constexpr int WINDOW_W = SCREEN_WIDTH * SCALE;
 
 const auto* registered = ::testing::AddGlobalTestEnvironment(new x_server);
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "harness/register_file.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@
 #include <vector>
 
 constexpr off_t CARD_BLOCK_OFFSET = 0xC0000000;
-constexpr size_t CARD_FRAME_BYTES = 320 * 240 * 2;
+constexpr size_t CARD_FRAME_BYTES = size_t{SCREEN_WIDTH} * SCREEN_HEIGHT * 2;
 
 // The prefix with its stand-ins, checked before each run: a run happens
 // only when /dev/mem, /dev/fb0 and /dev/GPIO would be these files.

@@ -1,5 +1,6 @@
 // The rules of the line table, checked against the text it was made from.
 #include "support/line_rules.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ std::string check_table(const std::string& text)
                 return "newline inside line " + std::to_string(k);
             pen = uint16_t(pen + advance(byte(b)));
             const bool glyph = byte(b) >= 33 && byte(b) < reader.glyph_end;
-            if (glyph && pen >= 320 && b != e.start)
+            if (glyph && pen >= SCREEN_WIDTH && b != e.start)
                 return "glyph past the edge in line " + std::to_string(k);
             if (is_gap(byte(b))) {
                 gaps_in_line++;
-                if (pen > 318)
-                    return "gap past 318 in line " + std::to_string(k);
+                if (pen > SCREEN_WIDTH - 2)
+                    return "gap past the last but one column in line " + std::to_string(k);
             }
         }
         const bool last = k + 1 == n;
@@ -64,8 +65,9 @@ std::string check_table(const std::string& text)
                     return "paragraph end " + std::to_string(k);
             } else if (!is_gap(byte(end))) {
                 return "skipped byte " + std::to_string(k);
-            } else if (e.gaps != gaps_in_line || e.spare != (pen > 319 ? 0 : 319 - pen) ||
-                       uint16_t(pen + advance(byte(end))) <= 318) {
+            } else if (e.gaps != gaps_in_line ||
+                       e.spare != (pen > SCREEN_WIDTH - 1 ? 0 : SCREEN_WIDTH - 1 - pen) ||
+                       uint16_t(pen + advance(byte(end))) <= SCREEN_WIDTH - 2) {
                 return "dropped gap " + std::to_string(k);
             }
         } else if (e.gaps != 0) {
@@ -75,7 +77,7 @@ std::string check_table(const std::string& text)
             if (!gap && last_byte != '-')
                 return "justified line not ended by a break byte " + std::to_string(k);
             const uint16_t natural = gap ? uint16_t(pen - advance(last_byte)) : pen;
-            if (e.gaps != gaps_in_line - gap || e.spare != uint16_t(319 - natural))
+            if (e.gaps != gaps_in_line - gap || e.spare != uint16_t(SCREEN_WIDTH - 1 - natural))
                 return "break " + std::to_string(k);
         }
         if (!has_nul && (byte(end) == '\n') != first_of_paragraph)

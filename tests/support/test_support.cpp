@@ -113,10 +113,10 @@ namespace {
 
 std::vector<uint16_t> pixels_of(SDL_Surface* surface)
 {
-    std::vector<uint16_t> pixels(320 * 240);
-    for (int y = 0; y < 240; y++)
-        memcpy(&pixels[size_t(y) * 320], static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
-               320 * 2);
+    std::vector<uint16_t> pixels(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        memcpy(&pixels[size_t(y) * SCREEN_WIDTH],
+               static_cast<Uint8*>(surface->pixels) + y * surface->pitch, SCREEN_WIDTH * 2);
     return pixels;
 }
 

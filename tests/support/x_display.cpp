@@ -1,4 +1,5 @@
 #include "support/x_display.h"
+#include "platform/platform.h"
 
 #include "harness/launch.h"
 #include "support/process_support.h"
@@ -91,10 +92,10 @@ size_t differences_after_waiting(const std::vector<uint16_t>& picture, int width
 
 std::vector<uint16_t> enlarged(const std::vector<uint16_t>& page, int scale)
 {
-    const int width = 320 * scale, height = 240 * scale;
+    const int width = SCREEN_WIDTH * scale, height = SCREEN_HEIGHT * scale;
     std::vector<uint16_t> window(size_t(width * height));
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
-            window[size_t(y * width + x)] = page[size_t(y / scale * 320 + x / scale)];
+            window[size_t(y * width + x)] = page[size_t(y / scale * SCREEN_WIDTH + x / scale)];
     return window;
 }

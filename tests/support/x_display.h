@@ -33,6 +33,6 @@ std::vector<uint16_t> screenshot(int width, int height);
 size_t differences_after_waiting(const std::vector<uint16_t>& picture, int width,
                                  std::chrono::seconds patience = std::chrono::seconds(15));
 
-// A 320 x 240 picture enlarged scale times by repeating pixels, as the
+// A screen-sized picture enlarged scale times by repeating pixels, as the
 // PC's window shows it.
 std::vector<uint16_t> enlarged(const std::vector<uint16_t>& page, int scale);

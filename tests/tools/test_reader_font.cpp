@@ -3,6 +3,7 @@
 // bad input gives a message, a failing status and no file.
 #include "display/font.h"
 #include "display/layout.h"
+#include "platform/platform.h"
 #include "support/tool_support.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +164,7 @@ TEST(ReaderFont, AWordLandsAtTheFontsAdvances)
             bool same = true;
             for (int row = 1; row < height; row++)
                 for (int col = 0; col < glyph.w; col++)
-                    same &= picture[size_t((row + 1) * 320 + x + col)] ==
+                    same &= picture[size_t((row + 1) * SCREEN_WIDTH + x + col)] ==
                             surface_pixel(reader.font_surface, glyph.x + col, row);
             SDL_UnlockSurface(reader.font_surface);
             EXPECT_TRUE(same) << word[k] << " at " << x << ", height " << height;

@@ -10,11 +10,9 @@
 #include <sys/times.h>
 #include <unistd.h>
 
-const off_t REGISTER_BLOCK_OFFSET = 0xC0000000;
-
 namespace {
 
-int pages = 2;
+int pages = TARGET_PAGES;
 
 // Start and Select, as the events have left them: both held is the quit.
 bool start_held, select_held;
@@ -29,7 +27,7 @@ SDL_Surface* video_set_mode()
 {
     constexpr Uint32 TWO_PAGES = SDL_HWSURFACE | SDL_DOUBLEBUF;
     SDL_Surface* screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH, TWO_PAGES);
-    pages = screen && (screen->flags & TWO_PAGES) == TWO_PAGES ? 2 : 1;
+    pages = screen && (screen->flags & TWO_PAGES) == TWO_PAGES ? TARGET_PAGES : 1;
     return screen;
 }
 
@@ -65,7 +63,7 @@ bool quit_requested()
 }
 
 // O_SYNC maps the block uncached: every store reaches the device at once.
-int register_file_open() { return open("/dev/mem", O_RDWR | O_SYNC); }
+int register_file_open() { return open(TARGET_REGISTER_FILE, O_RDWR | O_SYNC); }
 
 // The kernel's ticks since it started, which only go forward: ARM Linux
 // counts them 100 a second (its USER_HZ). sysconf would say so too, but
