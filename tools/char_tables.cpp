@@ -1,65 +1,85 @@
-// The three character tables as Unicode code points. Written out rather than
-// asked of iconv or ICU at run time: the same on every machine and in every
-// locale, and nothing to load.
+// The character tables' characters, asked of ICU's converters once for each
+// table a tool uses: ICU's data and not a table typed here, the same on
+// every machine and in every locale.
 #include "char_tables.h"
 
+#include "common/fail.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Windows-1252 has characters of its own from 0x80 to 0x9F (five bytes
-// without one) and ISO-8859-1's from 0xA0 up.
-constexpr char16_t CP1252_80[32] = {
-    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000,  // 88
-    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178,  // 98
-};
+// Bytes 128 to 255 of each table, 0 for none; made when first asked for.
+char32_t upper[CHAR_TABLE_COUNT][128];
+bool made[CHAR_TABLE_COUNT];
 
-// IBM437, the PC's first table: accented letters, box drawing, Greek and
-// mathematics.
-constexpr char16_t CP437_80[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
-};
+void make_table(size_t k)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(CHAR_TABLES[k].converter, &error);
+    if (U_FAILURE(error))
+        fail("ICU has no converter %s for the table %s", CHAR_TABLES[k].converter,
+             CHAR_TABLES[k].name);
+    // a byte the table has no character for is an error, not a substitute
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    for (int byte = 0x80; byte < 0x100; byte++) {
+        const char in = char(byte);
+        UChar out[4];
+        error = U_ZERO_ERROR;
+        const int32_t n = ucnv_toUChars(converter, out, 4, &in, 1, &error);
+        UChar32 c = 0;
+        if (U_SUCCESS(error) && n == 1)
+            c = out[0];
+        else if (U_SUCCESS(error) && n == 2 && U16_IS_LEAD(out[0]) && U16_IS_TRAIL(out[1]))
+            c = U16_GET_SUPPLEMENTARY(out[0], out[1]);
+        // the C1 controls some converters give the bytes they leave open
+        upper[k][byte - 0x80] = c == 0 || (c >= 0x80 && c < 0xA0) || c == 0xFFFD ? 0 : char32_t(c);
+    }
+    ucnv_close(converter);
+    made[k] = true;
+}
 
 }  // namespace
 
 bool find_char_table(const char* name, char_table* table)
 {
-    if (!strcmp(name, "cp1252"))
-        *table = char_table::cp1252;
-    else if (!strcmp(name, "latin1"))
-        *table = char_table::latin1;
-    else if (!strcmp(name, "cp437"))
-        *table = char_table::cp437;
-    else
-        return false;
-    return true;
+    for (size_t k = 0; k < CHAR_TABLE_COUNT; k++)
+        if (!strcmp(name, CHAR_TABLES[k].name)) {
+            table->index = k;
+            return true;
+        }
+    return false;
+}
+
+std::string char_table_names()
+{
+    std::string names;
+    for (size_t k = 0; k < CHAR_TABLE_COUNT; k++)
+        names += std::string(k == 0                      ? ""
+                             : k + 1 == CHAR_TABLE_COUNT ? " or "
+                                                         : ", ") +
+                 CHAR_TABLES[k].name;
+    return names;
+}
+
+void list_char_tables()
+{
+    for (const char_table_info& t : CHAR_TABLES)
+        printf("%-8s %s\n", t.name, t.languages);
+    exit(fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1);
 }
 
 char32_t table_character(char_table table, int byte)
 {
     if (byte < 0x80)
         return char32_t(byte);
-    switch (table) {
-        case char_table::cp1252: return byte < 0xA0 ? CP1252_80[byte - 0x80] : char32_t(byte);
-        case char_table::latin1: return byte < 0xA0 ? 0 : char32_t(byte);  // 0x80 to 0x9F: controls
-        case char_table::cp437: return CP437_80[byte - 0x80];
-    }
-    return 0;
+    if (!made[table.index])
+        make_table(table.index);
+    return upper[table.index][byte - 0x80];
 }

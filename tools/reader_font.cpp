@@ -6,13 +6,15 @@
 //
 //   reader-font [options] FONTFILE
 //     -H, --height N        strip height = line pitch, 2 to 255 (14)
-//     -t, --table NAME      cp1252 (default), latin1 or cp437
+//     -t, --table NAME      a table of --tables (default cp1252)
 //     -f, --foreground HEX  text colour, RRGGBB (000000)
 //     -b, --background HEX  background colour, RRGGBB (FFFFFF)
 //     -m, --mono            no anti-aliasing
 //     -o, --output PATH     the strip to write (font.bmp; "-": standard output)
 //     -p, --print-table     print the pixel size and each byte's glyph width
+//         --tables          list the tables and what each is for
 //         --help            print this and exit
+#include "char_tables.h"
 #include "common/fail.h"
 #include "common/output.h"
 #include "font/render.h"
@@ -35,12 +37,13 @@ namespace {
 const char* const USAGE =
     "  reader-font [options] FONTFILE\n"
     "    -H, --height N        strip height = line pitch, 2 to 255 (14)\n"
-    "    -t, --table NAME      cp1252 (default), latin1 or cp437\n"
+    "    -t, --table NAME      a table of --tables (default cp1252)\n"
     "    -f, --foreground HEX  text colour, RRGGBB (000000)\n"
     "    -b, --background HEX  background colour, RRGGBB (FFFFFF)\n"
     "    -m, --mono            no anti-aliasing\n"
     "    -o, --output PATH     the strip to write (font.bmp; \"-\": standard output)\n"
     "    -p, --print-table     print the pixel size and each byte's glyph width\n"
+    "        --tables          list the tables and what each is for\n"
     "        --help            print this and exit\n";
 
 struct options {
@@ -72,6 +75,7 @@ options parse(int argc, char** argv)
                                           {"mono", no_argument, nullptr, 'm'},
                                           {"output", required_argument, nullptr, 'o'},
                                           {"print-table", no_argument, nullptr, 'p'},
+                                          {"tables", no_argument, nullptr, 'T'},
                                           {"help", no_argument, nullptr, 'h'},
                                           {nullptr, 0, nullptr, 0}};
     options o;
@@ -92,6 +96,7 @@ options parse(int argc, char** argv)
             case 'm': o.mono = true; break;
             case 'o': o.output = optarg; break;
             case 'p': o.print_table = true; break;
+            case 'T': list_char_tables();
             case 'h': show_usage(USAGE);
             default: bad_option(c, argv, USAGE);
         }

@@ -6,12 +6,13 @@
 //
 //   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT
 //   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...
-//     -t, --table NAME        cp1252 (default), latin1 or cp437
+//     -t, --table NAME        a table of --tables (default cp1252)
 //     -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)
 //     -k, --keep-licence      keep a Project Gutenberg header and licence
 //     -l, --lines             keep every line as it is: no joining
 //     -o, --output PATH       the text to write ("-": standard output, the default)
 //     -d, --directory DIR     write each INPUT as DIR/NAME.txt
+//         --tables            list the tables and what each is for
 //         --help              print this and exit
 //   INPUT "-" is standard input.
 #include "char_tables.h"
@@ -43,18 +44,19 @@ namespace {
 const char* const USAGE =
     "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT\n"
     "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...\n"
-    "    -t, --table NAME        cp1252 (default), latin1 or cp437\n"
+    "    -t, --table NAME        a table of --tables (default cp1252)\n"
     "    -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)\n"
     "    -k, --keep-licence      keep a Project Gutenberg header and licence\n"
     "    -l, --lines             keep every line as it is: no joining\n"
     "    -o, --output PATH       the text to write (\"-\": standard output, the default)\n"
     "    -d, --directory DIR     write each INPUT as DIR/NAME.txt\n"
+    "        --tables            list the tables and what each is for\n"
     "        --help              print this and exit\n"
     "  INPUT \"-\" is standard input.\n";
 
 struct options {
     const char* table_name = "cp1252";
-    char_table table = char_table::cp1252;
+    char_table table;
     const char* encoding = nullptr;
     bool keep_licence = false;
     bool keep_lines = false;
@@ -65,11 +67,15 @@ struct options {
 
 options parse(int argc, char** argv)
 {
-    static const option long_options[] = {
-        {"table", required_argument, nullptr, 't'},  {"encoding", required_argument, nullptr, 'f'},
-        {"keep-licence", no_argument, nullptr, 'k'}, {"lines", no_argument, nullptr, 'l'},
-        {"output", required_argument, nullptr, 'o'}, {"directory", required_argument, nullptr, 'd'},
-        {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0}};
+    static const option long_options[] = {{"table", required_argument, nullptr, 't'},
+                                          {"encoding", required_argument, nullptr, 'f'},
+                                          {"keep-licence", no_argument, nullptr, 'k'},
+                                          {"lines", no_argument, nullptr, 'l'},
+                                          {"output", required_argument, nullptr, 'o'},
+                                          {"directory", required_argument, nullptr, 'd'},
+                                          {"tables", no_argument, nullptr, 'T'},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {nullptr, 0, nullptr, 0}};
     options o;
     opterr = 0;  // bad_option says it
     for (int c; (c = getopt_long(argc, argv, ":t:f:klo:d:", long_options, nullptr)) != -1;) {
@@ -80,12 +86,13 @@ options parse(int argc, char** argv)
             case 'l': o.keep_lines = true; break;
             case 'o': o.output = optarg; break;
             case 'd': o.directory = optarg; break;
+            case 'T': list_char_tables();
             case 'h': show_usage(USAGE);
             default: bad_option(c, argv, USAGE);
         }
     }
     if (!find_char_table(o.table_name, &o.table))
-        fail("unknown table '%s': use %s", o.table_name, CHAR_TABLE_NAMES);
+        fail("unknown table '%s': use %s", o.table_name, char_table_names().c_str());
     if (o.encoding && !known_encoding(o.encoding))
         fail("unknown encoding '%s'", o.encoding);
     for (int k = optind; k < argc; k++)

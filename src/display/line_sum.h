@@ -15,7 +15,7 @@
 #define LINE_SUM_GAP_SHIFT 10
 #define LINE_SUM_BREAK_SHIFT 1
 #define LINE_SUM_PEN_FIELD (1 << (32 - LINE_SUM_PEN_SHIFT))  // the top field's size
-#define LINE_SUM_BIAS (LINE_SUM_PEN_FIELD - LINE_END_PEN)   // pen 319 fills the field
+#define LINE_SUM_BIAS (LINE_SUM_PEN_FIELD - LINE_END_PEN)    // pen 319 fills the field
 #define LINE_SUM_START_PEN (LINE_SUM_BIAS + LINE_PEN_START)  // a fresh line's top bits
 // The step of a byte that the rules decide: it always carries.
 #define LINE_STEP_CLAMPED TARGET_SCREEN_WIDTH

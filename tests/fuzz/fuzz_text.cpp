@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const auto e = [] {
         set_fail_action([] { throw failed{}; });
         auto made = std::make_unique<encoder>();
-        start_encoder(*made, char_table::cp1252);
+        start_encoder(*made, char_table{});
         return made;
     }();
     if (size == 0)

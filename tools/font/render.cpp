@@ -185,7 +185,7 @@ std::vector<FT_ULong> strip_characters(const char* name)
 {
     char_table table;
     if (!find_char_table(name, &table))
-        fail("unknown table '%s': use %s", name, CHAR_TABLE_NAMES);
+        fail("unknown table '%s': use %s", name, char_table_names().c_str());
     std::vector<FT_ULong> map(256, 0);
     for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++)
         if (byte != 127)  // DEL, a control in every table

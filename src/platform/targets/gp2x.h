@@ -26,18 +26,21 @@
 #define TARGET_INDICATOR 0x106E    // 16-bit, the indicator is TARGET_INDICATOR_BIT
 #define TARGET_INDICATOR_BIT 4
 // MHz and the PLL value of each speed, (M + 8) x 7.3728 MHz / ((P + 2) x 2^S)
-#define TARGET_CLOCK_TABLE                                                                        \
-    {50, 0x6503}, {75, 0x4902}, {100, 0x6502}, {125, 0x3C01}, {150, 0x4901}, {175, 0x3F04},      \
-        {200, 0x4904}, {225, 0x5304}, {250, 0x5D04}
+#define TARGET_CLOCK_TABLE                                                                         \
+    {50, 0x6503}, {75, 0x4902}, {100, 0x6502}, {125, 0x3C01}, {150, 0x4901}, {175, 0x3F04},        \
+        {200, 0x4904}, {225, 0x5304},                                                              \
+    {                                                                                              \
+        250, 0x5D04                                                                                \
+    }
 #define TARGET_MHZ_WAITING 50   // while the reader waits for a button
 #define TARGET_MHZ_LOADING 200  // while a document loads
 
 // The controls as joystick 0, bit n of /dev/GPIO for button n.
-#define TARGET_BUTTON_LINE_BACK 0      // Up
-#define TARGET_BUTTON_PAGE_BACK 2      // Left
-#define TARGET_BUTTON_LINE_FORWARD 4   // Down
-#define TARGET_BUTTON_PAGE_FORWARD 6   // Right
-#define TARGET_BUTTON_START 8          // Start, which with Select quits
-#define TARGET_BUTTON_SELECT 9         // Select
-#define TARGET_BUTTON_OPEN_ENTRY 13    // B
-#define TARGET_BUTTON_BOOKMARK 14      // X
+#define TARGET_BUTTON_LINE_BACK 0     // Up
+#define TARGET_BUTTON_PAGE_BACK 2     // Left
+#define TARGET_BUTTON_LINE_FORWARD 4  // Down
+#define TARGET_BUTTON_PAGE_FORWARD 6  // Right
+#define TARGET_BUTTON_START 8         // Start, which with Select quits
+#define TARGET_BUTTON_SELECT 9        // Select
+#define TARGET_BUTTON_OPEN_ENTRY 13   // B
+#define TARGET_BUTTON_BOOKMARK 14     // X
