@@ -208,6 +208,8 @@ TEST(CardBinary, TheZipHoldsWhatTheMenuAndTheLicencesNeed)
     EXPECT_GE(be32(20), 15u);
     const std::string text = read_file(card.folder + "/README.txt");
     EXPECT_EQ(text.find('@'), std::string::npos) << "a value left out of README.txt";
+    EXPECT_NE(text.find("in the character table cp1252"), std::string::npos)
+        << "README.txt does not name the card's table";
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ std::string from_table(const char* name, const std::string& bytes)
     const char_table t = table_named(name);
     std::string utf8(bytes.size() * 4 + 1, '\0');
     UErrorCode error = U_ZERO_ERROR;
-    utf8.resize(size_t(ucnv_convert("UTF-8", CHAR_TABLES[t.index].converter, utf8.data(),
-                                    int32_t(utf8.size()), bytes.data(), int32_t(bytes.size()),
-                                    &error)));
+    utf8.resize(
+        size_t(ucnv_convert("UTF-8", CHAR_TABLES[t.index].converter, utf8.data(),
+                            int32_t(utf8.size()), bytes.data(), int32_t(bytes.size()), &error)));
     EXPECT_TRUE(U_SUCCESS(error)) << name;
     return utf8;
 }
@@ -63,14 +63,14 @@ TEST(CharTables, TheirLettersWhereTheCodePagesPutThem)
         int byte;
         char32_t character;
     } cases[] = {
-        {"cp1252", 0x80, U'€'},   {"cp1252", 0x81, 0},      {"cp1252", 0xE9, U'é'},
-        {"latin1", 0x80, 0},      {"latin1", 0xE9, U'é'},   {"cp437", 0x82, U'é'},
-        {"cp437", 0xC4, U'─'},    {"cp1250", 0xA3, U'Ł'},   {"cp1250", 0xE8, U'č'},
-        {"cp1250", 0xF5, U'ő'},   {"cp1251", 0xC0, U'А'},   {"cp1251", 0xFF, U'я'},
-        {"cp1251", 0xB3, U'і'},   {"cp1253", 0xC1, U'Α'},   {"cp1253", 0xDC, U'ά'},
-        {"cp1253", 0xA2, U'Ά'},     {"cp1254", 0xF0, U'ğ'},   {"cp1254", 0xFD, U'ı'},
-        {"cp1257", 0xE0, U'ą'},   {"cp1257", 0xFE, U'ž'},   {"latin3", 0xC5, U'Ċ'},
-        {"latin3", 0xFD, U'ŭ'},   {"latin8", 0xD0, U'Ŵ'},   {"latin8", 0xFE, U'ŷ'},
+        {"cp1252", 0x80, U'€'}, {"cp1252", 0x81, 0},    {"cp1252", 0xE9, U'é'},
+        {"latin1", 0x80, 0},    {"latin1", 0xE9, U'é'}, {"cp437", 0x82, U'é'},
+        {"cp437", 0xC4, U'─'},  {"cp1250", 0xA3, U'Ł'}, {"cp1250", 0xE8, U'č'},
+        {"cp1250", 0xF5, U'ő'}, {"cp1251", 0xC0, U'А'}, {"cp1251", 0xFF, U'я'},
+        {"cp1251", 0xB3, U'і'}, {"cp1253", 0xC1, U'Α'}, {"cp1253", 0xDC, U'ά'},
+        {"cp1253", 0xA2, U'Ά'}, {"cp1254", 0xF0, U'ğ'}, {"cp1254", 0xFD, U'ı'},
+        {"cp1257", 0xE0, U'ą'}, {"cp1257", 0xFE, U'ž'}, {"latin3", 0xC5, U'Ċ'},
+        {"latin3", 0xFD, U'ŭ'}, {"latin8", 0xD0, U'Ŵ'}, {"latin8", 0xFE, U'ŷ'},
     };
     for (const auto& c : cases)
         EXPECT_EQ(table_character(table_named(c.table), c.byte), c.character)
@@ -110,8 +110,8 @@ TEST(CharTables, ReaderFontMakesAFontForEachTable)
 {
     for (const char_table_info& t : CHAR_TABLES) {
         temp_dir dir;
-        const tool_result r = run_tool(READER_FONT, dir,
-                                       {"-t", t.name, "-o", dir / "font.bmp", READER_FONT_FILE});
+        const tool_result r =
+            run_tool(READER_FONT, dir, {"-t", t.name, "-o", dir / "font.bmp", READER_FONT_FILE});
         EXPECT_EQ(r.status, 0) << t.name << ": " << r.err;
         EXPECT_EQ(r.err.find("lacks"), std::string::npos) << t.name << ": " << r.err;
         EXPECT_EQ(read_file(dir / "font.bmp").substr(0, 2), "BM") << t.name;
