@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -145,8 +146,12 @@ void card_run::stop()
     if (stopped || status != -1)
         return;
     kill(pid, SIGSTOP);
-    int wait_status;
-    while (waitpid(pid, &wait_status, WUNTRACED) == pid) {
+    for (int wait_status;;) {
+        const pid_t got = waitpid(pid, &wait_status, WUNTRACED);
+        if (got == -1 && errno == EINTR)
+            continue;
+        if (got != pid)
+            harness_fail("waitpid: the run is no child of the test's");
         if (WIFSTOPPED(wait_status))
             break;
         if (WIFEXITED(wait_status) || WIFSIGNALED(wait_status)) {
