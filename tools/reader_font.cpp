@@ -4,7 +4,9 @@
 // already exact in the reader's 16-bit format, so what is written is what
 // shows. font/render.cpp makes the strip; here are the options and files.
 //
-//   reader-font [options] FONTFILE
+//   reader-font makes the reader's font.bmp from a TrueType or OpenType font.
+//   reader-font [-H height] [-t cp1252|latin1|cp437] [-f RRGGBB] [-b RRGGBB] [-m] [-p]
+//               [-o font.bmp] FONTFILE
 //     -H, --height N        strip height = line pitch, 2 to 255 (14)
 //     -t, --table NAME      cp1252 (default), latin1 or cp437
 //     -f, --foreground HEX  text colour, RRGGBB (000000)
@@ -12,7 +14,8 @@
 //     -m, --mono            no anti-aliasing
 //     -o, --output PATH     the strip to write (font.bmp; "-": standard output)
 //     -p, --print-table     print the pixel size and each byte's glyph width
-//         --help            print this and exit
+//     -h, --help            print this and exit
+//         --version         print the version and exit
 #include "common/fail.h"
 #include "common/output.h"
 #include "font/render.h"
@@ -33,7 +36,9 @@ namespace {
 
 // The header's usage, for --help and after a bad option.
 const char* const USAGE =
-    "  reader-font [options] FONTFILE\n"
+    "  reader-font makes the reader's font.bmp from a TrueType or OpenType font.\n"
+    "  reader-font [-H height] [-t cp1252|latin1|cp437] [-f RRGGBB] [-b RRGGBB] [-m] [-p]\n"
+    "              [-o font.bmp] FONTFILE\n"
     "    -H, --height N        strip height = line pitch, 2 to 255 (14)\n"
     "    -t, --table NAME      cp1252 (default), latin1 or cp437\n"
     "    -f, --foreground HEX  text colour, RRGGBB (000000)\n"
@@ -41,7 +46,8 @@ const char* const USAGE =
     "    -m, --mono            no anti-aliasing\n"
     "    -o, --output PATH     the strip to write (font.bmp; \"-\": standard output)\n"
     "    -p, --print-table     print the pixel size and each byte's glyph width\n"
-    "        --help            print this and exit\n";
+    "    -h, --help            print this and exit\n"
+    "        --version         print the version and exit\n";
 
 struct options {
     int height = 14;
@@ -73,10 +79,13 @@ options parse(int argc, char** argv)
                                           {"output", required_argument, nullptr, 'o'},
                                           {"print-table", no_argument, nullptr, 'p'},
                                           {"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, 'V'},
                                           {nullptr, 0, nullptr, 0}};
+    if (argc < 2)
+        no_arguments(USAGE);
     options o;
     opterr = 0;  // bad_option says it
-    for (int c; (c = getopt_long(argc, argv, ":H:t:f:b:mo:p", long_options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":H:t:f:b:mo:ph", long_options, nullptr)) != -1;) {
         switch (c) {
             case 'H': {
                 char* end;
@@ -93,6 +102,7 @@ options parse(int argc, char** argv)
             case 'o': o.output = optarg; break;
             case 'p': o.print_table = true; break;
             case 'h': show_usage(USAGE);
+            case 'V': show_version();
             default: bad_option(c, argv, USAGE);
         }
     }

@@ -4,15 +4,17 @@
 // header and licence; joins hard-wrapped lines back into paragraphs; writes
 // the bytes of the font's character table, with LF line ends.
 //
-//   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT
-//   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...
+//   reader-text prepares books (EPUB, HTML, UTF-8, UTF-16, old encodings) for the reader.
+//   reader-text [-t cp1252|latin1|cp437] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT
+//   reader-text [-t cp1252|latin1|cp437] [-f ENCODING] [-k] [-l] -d DIR INPUT...
 //     -t, --table NAME        cp1252 (default), latin1 or cp437
 //     -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)
 //     -k, --keep-licence      keep a Project Gutenberg header and licence
 //     -l, --lines             keep every line as it is: no joining
 //     -o, --output PATH       the text to write ("-": standard output, the default)
 //     -d, --directory DIR     write each INPUT as DIR/NAME.txt
-//         --help              print this and exit
+//     -h, --help              print this and exit
+//         --version           print the version and exit
 //   INPUT "-" is standard input.
 #include "char_tables.h"
 #include "common/fail.h"
@@ -41,15 +43,17 @@ namespace {
 
 // The header's usage, for --help and after a bad option.
 const char* const USAGE =
-    "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT\n"
-    "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...\n"
+    "  reader-text prepares books (EPUB, HTML, UTF-8, UTF-16, old encodings) for the reader.\n"
+    "  reader-text [-t cp1252|latin1|cp437] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT\n"
+    "  reader-text [-t cp1252|latin1|cp437] [-f ENCODING] [-k] [-l] -d DIR INPUT...\n"
     "    -t, --table NAME        cp1252 (default), latin1 or cp437\n"
     "    -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)\n"
     "    -k, --keep-licence      keep a Project Gutenberg header and licence\n"
     "    -l, --lines             keep every line as it is: no joining\n"
     "    -o, --output PATH       the text to write (\"-\": standard output, the default)\n"
     "    -d, --directory DIR     write each INPUT as DIR/NAME.txt\n"
-    "        --help              print this and exit\n"
+    "    -h, --help              print this and exit\n"
+    "        --version           print the version and exit\n"
     "  INPUT \"-\" is standard input.\n";
 
 struct options {
@@ -65,14 +69,20 @@ struct options {
 
 options parse(int argc, char** argv)
 {
-    static const option long_options[] = {
-        {"table", required_argument, nullptr, 't'},  {"encoding", required_argument, nullptr, 'f'},
-        {"keep-licence", no_argument, nullptr, 'k'}, {"lines", no_argument, nullptr, 'l'},
-        {"output", required_argument, nullptr, 'o'}, {"directory", required_argument, nullptr, 'd'},
-        {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0}};
+    static const option long_options[] = {{"table", required_argument, nullptr, 't'},
+                                          {"encoding", required_argument, nullptr, 'f'},
+                                          {"keep-licence", no_argument, nullptr, 'k'},
+                                          {"lines", no_argument, nullptr, 'l'},
+                                          {"output", required_argument, nullptr, 'o'},
+                                          {"directory", required_argument, nullptr, 'd'},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, 'V'},
+                                          {nullptr, 0, nullptr, 0}};
+    if (argc < 2)
+        no_arguments(USAGE);
     options o;
     opterr = 0;  // bad_option says it
-    for (int c; (c = getopt_long(argc, argv, ":t:f:klo:d:", long_options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":t:f:klo:d:h", long_options, nullptr)) != -1;) {
         switch (c) {
             case 't': o.table_name = optarg; break;
             case 'f': o.encoding = optarg; break;
@@ -81,6 +91,7 @@ options parse(int argc, char** argv)
             case 'o': o.output = optarg; break;
             case 'd': o.directory = optarg; break;
             case 'h': show_usage(USAGE);
+            case 'V': show_version();
             default: bad_option(c, argv, USAGE);
         }
     }
