@@ -12,7 +12,7 @@
 //     -k, --keep-licence      keep a Project Gutenberg header and licence
 //     -l, --lines             keep every line as it is: no joining
 //     -o, --output PATH       the text to write ("-": standard output, the default)
-//     -d, --directory DIR     write each INPUT as DIR/NAME.txt
+//     -d, --directory DIR     write each INPUT as DIR/NAME.txt (DIR must exist)
 //     -h, --help              print this and exit
 //         --version           print the version and exit
 //   INPUT "-" is standard input.
@@ -51,7 +51,7 @@ const char* const USAGE =
     "    -k, --keep-licence      keep a Project Gutenberg header and licence\n"
     "    -l, --lines             keep every line as it is: no joining\n"
     "    -o, --output PATH       the text to write (\"-\": standard output, the default)\n"
-    "    -d, --directory DIR     write each INPUT as DIR/NAME.txt\n"
+    "    -d, --directory DIR     write each INPUT as DIR/NAME.txt (DIR must exist)\n"
     "    -h, --help              print this and exit\n"
     "        --version           print the version and exit\n"
     "  INPUT \"-\" is standard input.\n";
@@ -200,8 +200,15 @@ std::string same_name_key(const std::string& name, char_table table)
 // place.
 void convert_into(const options& o, encoder& e)
 {
+    // a folder that is not there is a mistyped name as often as not:
+    // said, never made
     struct stat st;
-    if (stat(o.directory, &st) != 0 || !S_ISDIR(st.st_mode))
+    if (stat(o.directory, &st) != 0) {
+        if (errno == ENOENT)
+            fail("the directory %s does not exist", o.directory);
+        fail("cannot use %s: %s", o.directory, strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode))
         fail("%s is not a directory", o.directory);
     std::vector<std::string> names, keys;
     for (const std::string& input : o.inputs) {

@@ -1790,6 +1790,11 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
     EXPECT_NE(run(dir, {"-o", out, dir / "forged.epub"}).err.find("4294967280 bytes"),
               std::string::npos);
     EXPECT_NE(run(dir, {"-o", out, dir / "damaged.epub"}).err.find("CRC"), std::string::npos);
+    // -d onto a folder that is not there says so, and makes none
+    EXPECT_EQ(run(dir, {"-d", dir / "missing-dir", dir / "ok.txt"}).err,
+              "reader-text: the directory " + dir / "missing-dir" + " does not exist\n");
+    EXPECT_EQ(run(dir, {"-d", dir / "ok.txt", dir / "ok.txt"}).err,
+              "reader-text: " + dir / "ok.txt" + " is not a directory\n");
     // an existing output stays as it was
     write_file(out, "old");
     EXPECT_EQ(run(dir, {"-o", out, dir / "binary.bin"}).status, 1);
