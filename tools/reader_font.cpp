@@ -12,7 +12,8 @@
 //     -f, --foreground HEX  text colour, RRGGBB (000000)
 //     -b, --background HEX  background colour, RRGGBB (FFFFFF)
 //     -m, --mono            no anti-aliasing
-//     -o, --output PATH     the strip to write (font.bmp; "-": standard output)
+//     -o, --output PATH     the strip to write (font.bmp, or with -p none;
+//                           "-": standard output)
 //     -p, --print-table     print the pixel size and each byte's glyph width
 //     -h, --help            print this and exit
 //         --version         print the version and exit
@@ -44,7 +45,8 @@ const char* const USAGE =
     "    -f, --foreground HEX  text colour, RRGGBB (000000)\n"
     "    -b, --background HEX  background colour, RRGGBB (FFFFFF)\n"
     "    -m, --mono            no anti-aliasing\n"
-    "    -o, --output PATH     the strip to write (font.bmp; \"-\": standard output)\n"
+    "    -o, --output PATH     the strip to write (font.bmp, or with -p none;\n"
+    "                          \"-\": standard output)\n"
     "    -p, --print-table     print the pixel size and each byte's glyph width\n"
     "    -h, --help            print this and exit\n"
     "        --version         print the version and exit\n";
@@ -55,7 +57,7 @@ struct options {
     rgb foreground = {0, 0, 0};
     rgb background = {255, 255, 255};
     bool mono = false;
-    std::string output = "font.bmp";
+    const char* output = nullptr;  // none: font.bmp, or no strip with -p
     bool print_table = false;
     const char* font = nullptr;
 };
@@ -108,8 +110,13 @@ options parse(int argc, char** argv)
     }
     if (optind + 1 != argc)
         fail("name one font file");
-    if (o.print_table && (o.output == "-" || o.output == "/dev/stdout"))
-        fail("-p and -o %s would both write to the standard output", o.output.c_str());
+    if (o.print_table && o.output &&
+        (strcmp(o.output, "-") == 0 || strcmp(o.output, "/dev/stdout") == 0))
+        fail("-p and -o %s would both write to the standard output", o.output);
+    // the table alone writes no strip: run in the program's folder, a
+    // font.bmp made by the way would replace the reader's own
+    if (!o.output && !o.print_table)
+        o.output = "font.bmp";
     o.font = argv[optind];
     return o;
 }
@@ -140,7 +147,9 @@ int main(int argc, char** argv)
 {
     options o = parse(argc, argv);
     const std::vector<FT_ULong> map = strip_characters(o.table);
-    std::vector<output> out = {open_output(o.output)};
+    std::vector<output> out;
+    if (o.output)
+        out.push_back(open_output(o.output));
 
     FT_Library library;
     FT_Face face;
@@ -155,7 +164,8 @@ int main(int argc, char** argv)
         fail("cannot read a font from %s", o.font);
     const font_strip strip = render_strip(
         library, face, map, {o.height, o.foreground, o.background, o.mono}, o.font, o.table);
-    put(out[0], bmp_file(strip, o.output));
+    if (o.output)
+        put(out[0], bmp_file(strip, o.output));
 
     // the table before the strip is put in place: a failure leaves neither
     if (o.print_table) {

@@ -3,6 +3,7 @@
 // bad input gives a message, a failing status and no file.
 #include "display/font.h"
 #include "display/layout.h"
+#include "harness/launch.h"
 #include "support/tool_support.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,28 @@ TEST(ReaderFont, BytesWithoutACharacterAreNarrowAndEmpty)
     const auto w1252 = parse_table(cp1252.out).second;
     EXPECT_EQ(w1252.at(0x81), 1) << "no character in Windows-1252";
     EXPECT_GT(w1252.at(0x80), 1) << "the euro sign";
+}
+
+TEST(ReaderFont, ThePrintedTableWritesNoStripUnlessOneIsNamed)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool table, strip;
+    } cases[] = {
+        {{"-p", SANS}, true, false},
+        {{"--print-table", SANS}, true, false},
+        {{"-p", "-o", "font.bmp", SANS}, true, true},
+        {{SANS}, false, true},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        const int status = wait_to_end(launch(
+            READER_FONT,
+            {.start_dir = dir.path, .args = c.args, .out = dir / "table", .err = dir / "err"}));
+        EXPECT_EQ(status, 0) << c.args[0] << ": " << read_file(dir / "err");
+        EXPECT_EQ(read_file(dir / "table").rfind("size ", 0) == 0, c.table) << c.args[0];
+        EXPECT_EQ(access((dir / "font.bmp").c_str(), F_OK) == 0, c.strip) << c.args[0];
+    }
 }
 
 // The advances FreeType gives for text at this pixel size.
