@@ -3,7 +3,7 @@
 // ago. So the reader draws on a 320 x 240 page of its own; a flip shows
 // that page in the window, enlarged READER_SCALE times (1 to 8, default 2)
 // by repeating pixels, and turns drawing to the other page, old picture
-// and all.
+// and all. SDL starts on the window's driver alone, never in the terminal.
 #include "platform/platform.h"
 
 #include <climits>
@@ -48,6 +48,14 @@ void present(const SDL_Surface* page)
 }
 
 }  // namespace
+
+void video_start()
+{
+    const char* named = getenv("SDL_VIDEODRIVER");
+    if (!named || !named[0])
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+}
 
 SDL_Surface* video_set_mode()
 {

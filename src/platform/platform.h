@@ -16,6 +16,12 @@ constexpr int SCREEN_WIDTH = 320, SCREEN_HEIGHT = 240, SCREEN_DEPTH = 16;
 // The peripheral register block, 64 KiB, mapped whole.
 constexpr size_t REGISTER_BLOCK_SIZE = 65536;
 
+// Starts SDL's video and the joystick. A PC takes only the window's driver
+// (X11), or the one SDL_VIDEODRIVER names: left to choose, SDL 1.2 falls
+// back to its terminal drivers, which take the terminal over and never
+// end. Whether it worked is not examined: without video there is no mode.
+void video_start();
+
 // Sets the video mode and gives the page to draw on, or
 // null when there is no video mode.
 SDL_Surface* video_set_mode();
