@@ -42,6 +42,8 @@ void video_flip(SDL_Surface* page) { SDL_Flip(page); }
 
 void video_title(const char*) {}
 
+void video_bookmark_saved(const char*) {}
+
 // The controls have no quit button: Start and Select held together end the
 // reader as a signal does, by the quit event. Either alone does nothing.
 int wait_event(SDL_Event* event)

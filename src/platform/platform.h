@@ -38,6 +38,11 @@ int video_pages();
 // Names the file or directory shown, where there is a window to name it.
 void video_title(const char* path);
 
+// Says that a bookmark of the document named name was just saved, until
+// the next command: on a PC in the window's caption, the picture being the
+// same before and after; on the handheld the indicator has shown it.
+void video_bookmark_saved(const char* name);
+
 // Waits for the next event, with the PC's keys and mouse wheel already
 // turned into joystick buttons. 0 when waiting failed.
 int wait_event(SDL_Event* event);
