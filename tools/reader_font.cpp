@@ -14,7 +14,8 @@
 //     -m, --mono            no anti-aliasing
 //     -o, --output PATH     the strip to write (font.bmp, or with -p none;
 //                           "-": standard output)
-//     -p, --print-table     print the pixel size and each byte's glyph width
+//     -p, --print-table     print the pixel size and each byte's glyph width, and
+//                           "like B" where an accented letter looks like byte B's
 //     -h, --help            print this and exit
 //         --version         print the version and exit
 #include "common/fail.h"
@@ -47,7 +48,8 @@ const char* const USAGE =
     "    -m, --mono            no anti-aliasing\n"
     "    -o, --output PATH     the strip to write (font.bmp, or with -p none;\n"
     "                          \"-\": standard output)\n"
-    "    -p, --print-table     print the pixel size and each byte's glyph width\n"
+    "    -p, --print-table     print the pixel size and each byte's glyph width, and\n"
+    "                          \"like B\" where an accented letter looks like byte B's\n"
     "    -h, --help            print this and exit\n"
     "        --version         print the version and exit\n";
 
@@ -170,8 +172,12 @@ int main(int argc, char** argv)
     // the table before the strip is put in place: a failure leaves neither
     if (o.print_table) {
         printf("size %d\n", strip.size);
-        for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++)
-            printf("%d %d\n", byte, strip.widths[size_t(byte - FIRST_BYTE)]);
+        for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++) {
+            printf("%d %d", byte, strip.widths[size_t(byte - FIRST_BYTE)]);
+            if (const int other = strip.alike[size_t(byte - FIRST_BYTE)])
+                printf(" like %d", other);
+            printf("\n");
+        }
         if (fflush(stdout) != 0 || ferror(stdout))
             fail("cannot write the table to the standard output: %s", strerror(errno));
     }
