@@ -1194,8 +1194,8 @@ TEST(ReaderText, EveryEdgeOfUtf8DecidesHowTheTextIsRead)
 }
 
 // Text that is neither UTF-8 nor given an encoding: Windows-1252, unless it
-// is plainly a single-byte encoding of Cyrillic or Greek. Six lines of the
-// shelf's Pushkin, as stored in Windows-1251, and the same in KOI8-R.
+// is plainly a single-byte encoding of Cyrillic or Greek. Six lines of
+// Pushkin's verse, as stored in Windows-1251, and the same in KOI8-R.
 TEST(ReaderText, SingleByteCyrillicIsFoundByItsBytes)
 {
     const std::string verse_1251 =
