@@ -4,16 +4,21 @@
 // already exact in the reader's 16-bit format, so what is written is what
 // shows. font/render.cpp makes the strip; here are the options and files.
 //
-//   reader-font [options] FONTFILE
+//   reader-font makes the reader's font.bmp from a TrueType or OpenType font.
+//   reader-font [-H height] [-t TABLE] [-f RRGGBB] [-b RRGGBB] [-m] [-p]
+//               [-o font.bmp] FONTFILE
 //     -H, --height N        strip height = line pitch, 2 to 255 (14)
 //     -t, --table NAME      a table of --tables (default cp1252)
 //     -f, --foreground HEX  text colour, RRGGBB (000000)
 //     -b, --background HEX  background colour, RRGGBB (FFFFFF)
 //     -m, --mono            no anti-aliasing
-//     -o, --output PATH     the strip to write (font.bmp; "-": standard output)
-//     -p, --print-table     print the pixel size and each byte's glyph width
+//     -o, --output PATH     the strip to write (font.bmp, or with -p none;
+//                           "-": standard output)
+//     -p, --print-table     print the pixel size and each byte's glyph width, and
+//                           "like B" where an accented letter looks like byte B's
 //         --tables          list the tables and what each is for
-//         --help            print this and exit
+//     -h, --help            print this and exit
+//         --version         print the version and exit
 #include "char_tables.h"
 #include "common/fail.h"
 #include "common/output.h"
@@ -35,16 +40,21 @@ namespace {
 
 // The header's usage, for --help and after a bad option.
 const char* const USAGE =
-    "  reader-font [options] FONTFILE\n"
+    "  reader-font makes the reader's font.bmp from a TrueType or OpenType font.\n"
+    "  reader-font [-H height] [-t TABLE] [-f RRGGBB] [-b RRGGBB] [-m] [-p]\n"
+    "              [-o font.bmp] FONTFILE\n"
     "    -H, --height N        strip height = line pitch, 2 to 255 (14)\n"
     "    -t, --table NAME      a table of --tables (default cp1252)\n"
     "    -f, --foreground HEX  text colour, RRGGBB (000000)\n"
     "    -b, --background HEX  background colour, RRGGBB (FFFFFF)\n"
     "    -m, --mono            no anti-aliasing\n"
-    "    -o, --output PATH     the strip to write (font.bmp; \"-\": standard output)\n"
-    "    -p, --print-table     print the pixel size and each byte's glyph width\n"
+    "    -o, --output PATH     the strip to write (font.bmp, or with -p none;\n"
+    "                          \"-\": standard output)\n"
+    "    -p, --print-table     print the pixel size and each byte's glyph width, and\n"
+    "                          \"like B\" where an accented letter looks like byte B's\n"
     "        --tables          list the tables and what each is for\n"
-    "        --help            print this and exit\n";
+    "    -h, --help            print this and exit\n"
+    "        --version         print the version and exit\n";
 
 struct options {
     int height = 14;
@@ -52,7 +62,7 @@ struct options {
     rgb foreground = {0, 0, 0};
     rgb background = {255, 255, 255};
     bool mono = false;
-    std::string output = "font.bmp";
+    const char* output = nullptr;  // none: font.bmp, or no strip with -p
     bool print_table = false;
     const char* font = nullptr;
 };
@@ -77,10 +87,13 @@ options parse(int argc, char** argv)
                                           {"print-table", no_argument, nullptr, 'p'},
                                           {"tables", no_argument, nullptr, 'T'},
                                           {"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, 'V'},
                                           {nullptr, 0, nullptr, 0}};
+    if (argc < 2)
+        no_arguments(USAGE);
     options o;
     opterr = 0;  // bad_option says it
-    for (int c; (c = getopt_long(argc, argv, ":H:t:f:b:mo:p", long_options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":H:t:f:b:mo:ph", long_options, nullptr)) != -1;) {
         switch (c) {
             case 'H': {
                 char* end;
@@ -98,13 +111,19 @@ options parse(int argc, char** argv)
             case 'p': o.print_table = true; break;
             case 'T': list_char_tables();
             case 'h': show_usage(USAGE);
+            case 'V': show_version();
             default: bad_option(c, argv, USAGE);
         }
     }
     if (optind + 1 != argc)
         fail("name one font file");
-    if (o.print_table && (o.output == "-" || o.output == "/dev/stdout"))
-        fail("-p and -o %s would both write to the standard output", o.output.c_str());
+    if (o.print_table && o.output &&
+        (strcmp(o.output, "-") == 0 || strcmp(o.output, "/dev/stdout") == 0))
+        fail("-p and -o %s would both write to the standard output", o.output);
+    // the table alone writes no strip: run in the program's folder, a
+    // font.bmp made by the way would replace the reader's own
+    if (!o.output && !o.print_table)
+        o.output = "font.bmp";
     o.font = argv[optind];
     return o;
 }
@@ -135,7 +154,9 @@ int main(int argc, char** argv)
 {
     options o = parse(argc, argv);
     const std::vector<FT_ULong> map = strip_characters(o.table);
-    std::vector<output> out = {open_output(o.output)};
+    std::vector<output> out;
+    if (o.output)
+        out.push_back(open_output(o.output));
 
     FT_Library library;
     FT_Face face;
@@ -150,13 +171,18 @@ int main(int argc, char** argv)
         fail("cannot read a font from %s", o.font);
     const font_strip strip = render_strip(
         library, face, map, {o.height, o.foreground, o.background, o.mono}, o.font, o.table);
-    put(out[0], bmp_file(strip, o.output));
+    if (o.output)
+        put(out[0], bmp_file(strip, o.output));
 
     // the table before the strip is put in place: a failure leaves neither
     if (o.print_table) {
         printf("size %d\n", strip.size);
-        for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++)
-            printf("%d %d\n", byte, strip.widths[size_t(byte - FIRST_BYTE)]);
+        for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++) {
+            printf("%d %d", byte, strip.widths[size_t(byte - FIRST_BYTE)]);
+            if (const int other = strip.alike[size_t(byte - FIRST_BYTE)])
+                printf(" like %d", other);
+            printf("\n");
+        }
         if (fflush(stdout) != 0 || ferror(stdout))
             fail("cannot write the table to the standard output: %s", strerror(errno));
     }

@@ -4,6 +4,7 @@
 // header and licence; joins hard-wrapped lines back into paragraphs; writes
 // the bytes of the font's character table, with LF line ends.
 //
+//   reader-text prepares books (EPUB, HTML, UTF-8, UTF-16, old encodings) for the reader.
 //   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT
 //   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...
 //     -t, --table NAME        a table of --tables (default cp1252)
@@ -11,9 +12,10 @@
 //     -k, --keep-licence      keep a Project Gutenberg header and licence
 //     -l, --lines             keep every line as it is: no joining
 //     -o, --output PATH       the text to write ("-": standard output, the default)
-//     -d, --directory DIR     write each INPUT as DIR/NAME.txt
+//     -d, --directory DIR     write each INPUT as DIR/NAME.txt (DIR must exist)
 //         --tables            list the tables and what each is for
-//         --help              print this and exit
+//     -h, --help              print this and exit
+//         --version           print the version and exit
 //   INPUT "-" is standard input.
 #include "char_tables.h"
 #include "common/fail.h"
@@ -42,6 +44,7 @@ namespace {
 
 // The header's usage, for --help and after a bad option.
 const char* const USAGE =
+    "  reader-text prepares books (EPUB, HTML, UTF-8, UTF-16, old encodings) for the reader.\n"
     "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT\n"
     "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...\n"
     "    -t, --table NAME        a table of --tables (default cp1252)\n"
@@ -49,9 +52,10 @@ const char* const USAGE =
     "    -k, --keep-licence      keep a Project Gutenberg header and licence\n"
     "    -l, --lines             keep every line as it is: no joining\n"
     "    -o, --output PATH       the text to write (\"-\": standard output, the default)\n"
-    "    -d, --directory DIR     write each INPUT as DIR/NAME.txt\n"
+    "    -d, --directory DIR     write each INPUT as DIR/NAME.txt (DIR must exist)\n"
     "        --tables            list the tables and what each is for\n"
-    "        --help              print this and exit\n"
+    "    -h, --help              print this and exit\n"
+    "        --version           print the version and exit\n"
     "  INPUT \"-\" is standard input.\n";
 
 struct options {
@@ -67,18 +71,17 @@ struct options {
 
 options parse(int argc, char** argv)
 {
-    static const option long_options[] = {{"table", required_argument, nullptr, 't'},
-                                          {"encoding", required_argument, nullptr, 'f'},
-                                          {"keep-licence", no_argument, nullptr, 'k'},
-                                          {"lines", no_argument, nullptr, 'l'},
-                                          {"output", required_argument, nullptr, 'o'},
-                                          {"directory", required_argument, nullptr, 'd'},
-                                          {"tables", no_argument, nullptr, 'T'},
-                                          {"help", no_argument, nullptr, 'h'},
-                                          {nullptr, 0, nullptr, 0}};
+    static const option long_options[] = {
+        {"table", required_argument, nullptr, 't'},  {"encoding", required_argument, nullptr, 'f'},
+        {"keep-licence", no_argument, nullptr, 'k'}, {"lines", no_argument, nullptr, 'l'},
+        {"output", required_argument, nullptr, 'o'}, {"directory", required_argument, nullptr, 'd'},
+        {"tables", no_argument, nullptr, 'T'},       {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
+    if (argc < 2)
+        no_arguments(USAGE);
     options o;
     opterr = 0;  // bad_option says it
-    for (int c; (c = getopt_long(argc, argv, ":t:f:klo:d:", long_options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":t:f:klo:d:h", long_options, nullptr)) != -1;) {
         switch (c) {
             case 't': o.table_name = optarg; break;
             case 'f': o.encoding = optarg; break;
@@ -88,6 +91,7 @@ options parse(int argc, char** argv)
             case 'd': o.directory = optarg; break;
             case 'T': list_char_tables();
             case 'h': show_usage(USAGE);
+            case 'V': show_version();
             default: bad_option(c, argv, USAGE);
         }
     }
@@ -196,8 +200,15 @@ std::string same_name_key(const std::string& name, char_table table)
 // place.
 void convert_into(const options& o, encoder& e)
 {
+    // a folder that is not there is a mistyped name as often as not:
+    // said, never made
     struct stat st;
-    if (stat(o.directory, &st) != 0 || !S_ISDIR(st.st_mode))
+    if (stat(o.directory, &st) != 0) {
+        if (errno == ENOENT)
+            fail("the directory %s does not exist", o.directory);
+        fail("cannot use %s: %s", o.directory, strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode))
         fail("%s is not a directory", o.directory);
     std::vector<std::string> names, keys;
     for (const std::string& input : o.inputs) {

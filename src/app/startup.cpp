@@ -106,7 +106,7 @@ void derive_program_dir(const char* argv0)
 
 void start_up(int argc, char** argv)
 {
-    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+    video_start();
     atexit(SDL_Quit);
     reader.screen = video_set_mode();
     if (!reader.screen)

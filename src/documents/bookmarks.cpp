@@ -59,6 +59,7 @@ void reopen_log() { install_bookmarks(open_log(reader.bookmarks_dir)); }
 // bytes. A record always starts a line, also after a last line that lacks
 // its newline (a save cut short, an editor); a write cut short (a full
 // card) is taken back off, so that no fragment can swallow the next save.
+// Only a record written whole is said to be saved.
 void append_record(int fd)
 {
     char record[1 + 255 + 1 + 11 + 1 + 1];  // newline, name, "/", %d, newline, NUL
@@ -76,6 +77,8 @@ void append_record(int fd)
         size++;
     }
     const ssize_t written = write(fd, line, size);
+    if (written > 0 && size_t(written) == size)
+        video_bookmark_saved(reader.document_name);
     if (written > 0 && size_t(written) < size) {
         // Should the cut fail too, the fragment stays, and the next record
         // still starts a line of its own.

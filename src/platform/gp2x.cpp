@@ -19,6 +19,9 @@ bool start_held, select_held;
 
 }  // namespace
 
+// The card's SDL holds its own drivers alone: the GP2X's, and the dummy.
+void video_start() { SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK); }
+
 // Some drivers grant one buffer where two were asked for: the GP2X's frame
 // buffer has room for one. Their screen lacks SDL_DOUBLEBUF, and a flip
 // leaves the picture just shown on the page drawn next, which the
@@ -36,6 +39,8 @@ int video_pages() { return pages; }
 void video_flip(SDL_Surface* page) { SDL_Flip(page); }
 
 void video_title(const char*) {}
+
+void video_bookmark_saved(const char*) {}
 
 // The controls have no quit button: Start and Select held together end the
 // reader as a signal does, by the quit event. Either alone does nothing.

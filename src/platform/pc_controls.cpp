@@ -1,8 +1,10 @@
 // The PC's keyboard and mouse wheel as the handheld's buttons. Each press is
 // rewritten into the joystick event that the matching button would send,
 // before the event loop sees it; Escape and Q end the reader like the
-// window's close button. A real joystick 0 reaches the loop unchanged.
+// window's close button. A real joystick 0 reaches the loop unchanged. A
+// command ends the caption's word that a bookmark was saved.
 #include "platform/buttons.h"
+#include "platform/pc_window.h"
 #include "platform/platform.h"
 
 namespace {
@@ -76,5 +78,7 @@ int wait_event(SDL_Event* event)
     if (!SDL_WaitEvent(event))
         return 0;
     translate(event);
+    if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYAXISMOTION)
+        caption_back_to_title();
     return 1;
 }

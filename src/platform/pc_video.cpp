@@ -3,7 +3,9 @@
 // ago. So the reader draws on a 320 x 240 page of its own; a flip shows
 // that page in the window, enlarged READER_SCALE times (1 to 8, default 2)
 // by repeating pixels, and turns drawing to the other page, old picture
-// and all.
+// and all. SDL starts on the window's driver alone, never in the terminal.
+// The caption names what is shown, or for a while that a bookmark was saved.
+#include "platform/pc_window.h"
 #include "platform/platform.h"
 
 #include <climits>
@@ -21,6 +23,8 @@ uint16_t page_pixels[2][WIDTH * HEIGHT];
 SDL_Surface* window;
 int scale = SCALE_DEFAULT;
 bool window_is_page;  // same size, pitch and 5-6-5 format: one copy shows it
+std::string title;    // the caption naming what is shown
+bool saved_shown;     // the caption says a bookmark was saved instead
 
 int scale_setting()
 {
@@ -48,6 +52,14 @@ void present(const SDL_Surface* page)
 }
 
 }  // namespace
+
+void video_start()
+{
+    const char* named = getenv("SDL_VIDEODRIVER");
+    if (!named || !named[0])
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+}
 
 SDL_Surface* video_set_mode()
 {
@@ -85,6 +97,21 @@ int video_pages() { return 2; }
 void video_title(const char* path)
 {
     char full[PATH_MAX];
-    const std::string title = std::string("reader: ") + (realpath(path, full) ? full : path);
+    title = std::string("reader: ") + (realpath(path, full) ? full : path);
     SDL_WM_SetCaption(title.c_str(), "reader");
+    saved_shown = false;
+}
+
+void video_bookmark_saved(const char* name)
+{
+    SDL_WM_SetCaption((std::string(name) + ": bookmark saved").c_str(), "reader");
+    saved_shown = true;
+}
+
+void caption_back_to_title()
+{
+    if (!saved_shown)
+        return;
+    SDL_WM_SetCaption(title.c_str(), "reader");
+    saved_shown = false;
 }

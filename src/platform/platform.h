@@ -25,6 +25,12 @@ static_assert(SCREEN_WIDTH >= 16 && SCREEN_WIDTH < 32768 && SCREEN_HEIGHT >= 3 &
 constexpr size_t REGISTER_BLOCK_SIZE = TARGET_REGISTER_BLOCK_SIZE;
 constexpr off_t REGISTER_BLOCK_OFFSET = TARGET_REGISTER_OFFSET;
 
+// Starts SDL's video and the joystick. A PC takes only the window's driver
+// (X11), or the one SDL_VIDEODRIVER names: left to choose, SDL 1.2 falls
+// back to its terminal drivers, which take the terminal over and never
+// end. Whether it worked is not examined: without video there is no mode.
+void video_start();
+
 // Sets the video mode and gives the page to draw on, or
 // null when there is no video mode.
 SDL_Surface* video_set_mode();
@@ -40,6 +46,11 @@ int video_pages();
 
 // Names the file or directory shown, where there is a window to name it.
 void video_title(const char* path);
+
+// Says that a bookmark of the document named name was just saved, until
+// the next command: on a PC in the window's caption, the picture being the
+// same before and after; on the handheld the indicator has shown it.
+void video_bookmark_saved(const char* name);
 
 // Waits for the next event, with the PC's keys and mouse wheel already
 // turned into joystick buttons. 0 when waiting failed.

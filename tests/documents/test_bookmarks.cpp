@@ -1,9 +1,11 @@
 // The bookmarks file: which position a name finds, how malformed lines are
-// stepped over, where saves write, and the indicator around each write.
+// stepped over, where saves write, the indicator around each write, and
+// the word that a save was whole.
 #include "documents/bookmarks.h"
 
 #include "device/registers.h"
 #include "harness/launch.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +233,38 @@ TEST_F(Bookmarks, ASaveCutShortLeavesNoFragment)
     save("doc.txt", 42);
     EXPECT_EQ(read_file(file), "a.txt/1\ndoc.txt/42\n");
     EXPECT_EQ(find_bookmark("doc.txt"), 42u);
+}
+
+TEST_F(Bookmarks, OnlyARecordWrittenWholeIsSaidToBeSaved)
+{
+    start_video();
+    auto caption = [] {
+        char* title = nullptr;
+        SDL_WM_GetCaption(&title, nullptr);
+        return std::string(title ? title : "");
+    };
+    const std::string saved = "doc.txt: bookmark saved";
+    open_with("");
+    video_title(dir.path.c_str());
+    const std::string title = caption();
+    // cut short by a full card, in a child that reports what its caption says
+    const int status = in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {5, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 1;
+        save("doc.txt", 12345);
+        return caption() == title ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << "1: no limit, 2: a cut record said to be saved";
+    save("doc.txt", 42);
+    EXPECT_EQ(caption(), saved);
+    // no file to save in
+    video_title(dir.path.c_str());
+    unlink(file.c_str());
+    open_in_dir();
+    save("doc.txt", 42);
+    EXPECT_EQ(caption(), title);
 }
 
 TEST_F(Bookmarks, ReadersSavingAtOnceKeepEveryRecord)

@@ -1,5 +1,6 @@
 // The PC stand-ins: two video pages whose exchange the incremental scroll
-// relies on, keys and wheel as joystick buttons, and the register file.
+// relies on, keys and wheel as joystick buttons, the caption's word of a
+// saved bookmark, and the register file.
 #include "device/registers.h"
 #include "display/layout.h"
 #include "display/renderer.h"
@@ -174,6 +175,50 @@ TEST(Controls, KeysAndWheelBecomeJoystickButtons)
             EXPECT_EQ(got.jbutton.state, SDL_PRESSED) << c.name;
         }
     }
+}
+
+// The window's caption, as SDL holds it.
+std::string caption()
+{
+    char* title = nullptr;
+    SDL_WM_GetCaption(&title, nullptr);
+    return title ? title : "";
+}
+
+TEST(Caption, ASavedBookmarkShowsUntilTheNextCommand)
+{
+    start_video();
+    const struct {
+        const char* name;
+        SDL_Event pushed;
+        bool command;
+    } cases[] = {
+        {"Down", key_event(SDLK_DOWN), true},
+        {"B again", key_event(SDLK_b), true},
+        {"wheel down", mouse_event(SDL_BUTTON_WHEELDOWN), true},
+        {"a joystick's button", button_event(BUTTON_PAGE_BACK), true},
+        {"a joystick's axis", axis_event(0, 20000), true},
+        {"X, which does nothing", key_event(SDLK_x), false},
+        {"Down released", key_event(SDLK_DOWN, SDL_KEYUP), false},
+        {"left mouse button", mouse_event(SDL_BUTTON_LEFT), false},
+    };
+    temp_dir dir;
+    scoped_cwd in(dir.path);
+    video_title(".");
+    const std::string title = "reader: " + dir.path;
+    EXPECT_EQ(caption(), title);
+    for (const auto& c : cases) {
+        video_bookmark_saved("welcome.txt");
+        EXPECT_EQ(caption(), "welcome.txt: bookmark saved");
+        SDL_Event pushed = c.pushed;
+        SDL_PushEvent(&pushed);
+        next_event();
+        EXPECT_EQ(caption(), c.command ? title : "welcome.txt: bookmark saved") << c.name;
+    }
+    // a new text shown is named whatever the caption said
+    video_bookmark_saved("welcome.txt");
+    video_title(".");
+    EXPECT_EQ(caption(), title);
 }
 
 TEST(RegisterFile, OnlyAWholeBlockIsMapped)

@@ -1,7 +1,7 @@
 // The built reader in a real X window under Xvfb, driven by real key
 // presses (xdotool) and read back from the X server (xwd): every picture
 // must equal the reader's own full redraw of the same view, enlarged as the
-// window shows it.
+// window shows it; its caption names what is shown, or a bookmark saved.
 #include "display/font.h"
 #include "display/renderer.h"
 #include "display/view.h"
@@ -97,13 +97,26 @@ std::string prose()
     return text;
 }
 
-// The caption of the reader's window.
-std::string caption()
+// The caption of the reader's window: the one whose caption matches
+// pattern, by default the caption that names what is shown.
+std::string caption(const std::string& pattern = "^reader: ")
 {
-    std::string name = x_shell("xdotool search --name '^reader: ' getwindowname");
+    std::string name = x_shell("xdotool search --name '" + pattern + "' getwindowname");
     while (!name.empty() && name.back() == '\n')
         name.pop_back();
     return name;
+}
+
+// Waits until the window's caption, found by pattern, is expected; the
+// caption it has at the end.
+std::string caption_after_waiting(const std::string& pattern, const std::string& expected)
+{
+    std::string now = caption(pattern);
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         now != expected && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(20ms))
+        now = caption(pattern);
+    return now;
 }
 
 TEST_F(Window, FirstPageIsTheReadersOwnFullRedraw)
@@ -196,6 +209,14 @@ TEST_F(Window, BSavesABookmarkThatTheNextStartOpensAt)
          std::this_thread::sleep_for(20ms))
         saved = read_file(folder.dir / "bookmarks");
     EXPECT_EQ(saved, expected_line);
+    // the caption says so, and nothing else does, until the next command
+    scroll_by(3 * reader.font_height);
+    EXPECT_EQ(caption_after_waiting("bookmark saved$", "doc.txt: bookmark saved"),
+              "doc.txt: bookmark saved");
+    EXPECT_EQ(differences_after_waiting(expected_window()), 0u);
+    press("Down");
+    EXPECT_EQ(caption_after_waiting("^reader: ", "reader: " + (folder.dir / "doc.txt")),
+              "reader: " + (folder.dir / "doc.txt"));
     end(child);
 
     child = start(folder.dir.path, {"doc.txt"});

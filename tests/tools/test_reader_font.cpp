@@ -1,8 +1,10 @@
 // reader-font: every strip it makes is read by the reader's own font code as
 // the tool meant it; a word set in DejaVu Sans lands at FreeType's advances;
-// bad input gives a message, a failing status and no file.
+// accented letters can be told apart, or the table says which cannot; bad
+// input gives a message, a failing status and no file.
 #include "display/font.h"
 #include "display/layout.h"
+#include "harness/launch.h"
 #include "platform/platform.h"
 #include "support/tool_support.h"
 
@@ -12,6 +14,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -29,17 +32,36 @@ result run_tool(const temp_dir& dir, const std::vector<std::string>& args)
     return ::run_tool(READER_FONT, dir, args);
 }
 
-// The printed table: the pixel size and each byte's width.
-std::pair<int, std::map<int, int>> parse_table(const std::string& out)
+// The printed table: the pixel size and each byte's width, and the bytes
+// whose glyphs look like another's ("like B").
+struct table {
+    int size = 0;
+    std::map<int, int> widths, like;
+};
+
+table parse_full_table(const std::string& out)
 {
     std::istringstream in(out);
-    std::string word;
-    int size = 0;
-    in >> word >> size;
-    std::map<int, int> widths;
-    for (int byte, width; in >> byte >> width;)
-        widths[byte] = width;
-    return {size, widths};
+    table t;
+    std::string line, word;
+    std::getline(in, line);
+    std::istringstream(line) >> word >> t.size;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int byte, width, other;
+        if (!(fields >> byte >> width))
+            break;
+        t.widths[byte] = width;
+        if (fields >> word >> other && word == "like")
+            t.like[byte] = other;
+    }
+    return t;
+}
+
+std::pair<int, std::map<int, int>> parse_table(const std::string& out)
+{
+    const table t = parse_full_table(out);
+    return {t.size, t.widths};
 }
 
 void load_from(const std::string& dir)
@@ -123,6 +145,116 @@ TEST(ReaderFont, BytesWithoutACharacterAreNarrowAndEmpty)
     const auto w1252 = parse_table(cp1252.out).second;
     EXPECT_EQ(w1252.at(0x81), 1) << "no character in Windows-1252";
     EXPECT_GT(w1252.at(0x80), 1) << "the euro sign";
+}
+
+TEST(ReaderFont, ThePrintedTableWritesNoStripUnlessOneIsNamed)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool table, strip;
+    } cases[] = {
+        {{"-p", SANS}, true, false},
+        {{"--print-table", SANS}, true, false},
+        {{"-p", "-o", "font.bmp", SANS}, true, true},
+        {{SANS}, false, true},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        const int status = wait_to_end(launch(
+            READER_FONT,
+            {.start_dir = dir.path, .args = c.args, .out = dir / "table", .err = dir / "err"}));
+        EXPECT_EQ(status, 0) << c.args[0] << ": " << read_file(dir / "err");
+        EXPECT_EQ(read_file(dir / "table").rfind("size ", 0) == 0, c.table) << c.args[0];
+        EXPECT_EQ(access((dir / "font.bmp").c_str(), F_OK) == 0, c.strip) << c.args[0];
+    }
+}
+
+// A glyph of the loaded font as the strip shows it, black on white: each
+// pixel's ink, 0 to 255, rows 1 on (by its green, the channel of most
+// levels), without the columns at either side that hold no ink the eye
+// sees.
+constexpr int VISIBLE = 64;
+
+std::vector<std::vector<int>> shape_of(int byte)
+{
+    const SDL_Rect& r = reader.glyph_rects[byte];
+    std::vector<std::vector<int>> columns;
+    SDL_LockSurface(reader.font_surface);
+    for (int x = 0; x < r.w; x++) {
+        std::vector<int> column;
+        for (int y = 1; y < reader.font_height; y++)
+            column.push_back(
+                (252 - int(surface_pixel(reader.font_surface, r.x + x, y) >> 5 & 63) * 4) * 255 /
+                252);
+        columns.push_back(column);
+    }
+    SDL_UnlockSurface(reader.font_surface);
+    auto faint = [](const std::vector<int>& column) {
+        return *std::max_element(column.begin(), column.end()) < VISIBLE;
+    };
+    while (!columns.empty() && faint(columns.back()))
+        columns.pop_back();
+    while (!columns.empty() && faint(columns.front()))
+        columns.erase(columns.begin());
+    return columns;
+}
+
+bool look_alike(const std::vector<std::vector<int>>& a, const std::vector<std::vector<int>>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t x = 0; x < a.size(); x++)
+        for (size_t y = 0; y < a[x].size(); y++)
+            if (std::abs(a[x][y] - b[x][y]) >= VISIBLE)
+                return false;
+    return true;
+}
+
+TEST(ReaderFont, AccentedLettersShowTheirAccents)
+{
+    // i and its accented forms in Windows-1252: i, ì, í, î, ï
+    const int family[] = {'i', 0xEC, 0xED, 0xEE, 0xEF};
+    for (int height : {9, 14, 24}) {
+        temp_dir dir;
+        const result r =
+            run_tool(dir, {"-p", "-H", std::to_string(height), "-o", dir / "font.bmp", SANS});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const table t = parse_full_table(r.out);
+        ASSERT_EQ(t.widths.size(), 223u) << height;
+        load_from(dir.path);
+        for (int accented : {0xEC, 0xED, 0xEE, 0xEF}) {
+            EXPECT_GE(t.widths.at(accented), 3) << accented << " at " << height;
+            EXPECT_EQ(t.like.count(accented), 0u) << accented << " at " << height;
+        }
+        for (int a : family)
+            for (int b : family) {
+                if (a < b) {
+                    EXPECT_FALSE(look_alike(shape_of(a), shape_of(b)))
+                        << a << " and " << b << " at " << height;
+                }
+            }
+    }
+}
+
+TEST(ReaderFont, TheTableSaysWhichAccentedLettersLookAlike)
+{
+    // at a pitch of 6 an accent has a pixel or none
+    for (int height : {6, 14}) {
+        temp_dir dir;
+        const result r =
+            run_tool(dir, {"-p", "-H", std::to_string(height), "-o", dir / "font.bmp", SANS});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const table t = parse_full_table(r.out);
+        load_from(dir.path);
+        if (height == 6) {
+            EXPECT_GT(t.like.size(), 0u);
+        }
+        for (const auto& [byte, other] : t.like) {
+            EXPECT_NE(byte, other);
+            EXPECT_TRUE(look_alike(shape_of(byte), shape_of(other)))
+                << byte << " like " << other << " at " << height;
+        }
+    }
 }
 
 // The advances FreeType gives for text at this pixel size.

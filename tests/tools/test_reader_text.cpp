@@ -1194,8 +1194,8 @@ TEST(ReaderText, EveryEdgeOfUtf8DecidesHowTheTextIsRead)
 }
 
 // Text that is neither UTF-8 nor given an encoding: Windows-1252, unless it
-// is plainly a single-byte encoding of Cyrillic or Greek. Six lines of the
-// shelf's Pushkin, as stored in Windows-1251, and the same in KOI8-R.
+// is plainly a single-byte encoding of Cyrillic or Greek. Six lines of
+// Pushkin's verse, as stored in Windows-1251, and the same in KOI8-R.
 TEST(ReaderText, SingleByteCyrillicIsFoundByItsBytes)
 {
     const std::string verse_1251 =
@@ -1790,6 +1790,11 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
     EXPECT_NE(run(dir, {"-o", out, dir / "forged.epub"}).err.find("4294967280 bytes"),
               std::string::npos);
     EXPECT_NE(run(dir, {"-o", out, dir / "damaged.epub"}).err.find("CRC"), std::string::npos);
+    // -d onto a folder that is not there says so, and makes none
+    EXPECT_EQ(run(dir, {"-d", dir / "missing-dir", dir / "ok.txt"}).err,
+              "reader-text: the directory " + dir / "missing-dir" + " does not exist\n");
+    EXPECT_EQ(run(dir, {"-d", dir / "ok.txt", dir / "ok.txt"}).err,
+              "reader-text: " + dir / "ok.txt" + " is not a directory\n");
     // an existing output stays as it was
     write_file(out, "old");
     EXPECT_EQ(run(dir, {"-o", out, dir / "binary.bin"}).status, 1);

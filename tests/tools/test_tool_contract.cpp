@@ -1,6 +1,7 @@
-// The error contract both tools keep: --help prints the usage the source's
-// header comment gives, with status 0; a bad option prints one line naming
-// it and the same usage on stderr, with status 1, and nothing else.
+// The error contract both tools keep: --help and -h print the usage the
+// source's header comment gives, with status 0, and --version the version;
+// a bad option prints one line naming it and the same usage on stderr, a
+// run without arguments the usage alone, with status 1, and nothing else.
 #include "support/tool_support.h"
 
 #include <gtest/gtest.h>
@@ -29,40 +30,57 @@ TEST(ToolContract, HelpAndBadOptions)
     const struct {
         const char* program;
         const char* source;
-        std::vector<std::vector<std::string>> bad;
+        // each bad command line, and the line that must say what is wrong
+        std::vector<std::pair<std::vector<std::string>, std::string>> bad;
     } tools[] = {
         {READER_FONT,
          TOOLS_SOURCE_DIR "/reader_font.cpp",
-         {{"-x"}, {"--no-such"}, {"-H"}, {"--output"}, {"-mx"}}},
+         {{{"-x"}, "no such option as -x"},
+          {{"--no-such"}, "no such option as --no-such"},
+          {{"-H"}, "-H needs a value"},
+          {{"--output"}, "--output needs a value"},
+          {{"-mx"}, "no such option as -x"}}},
         {READER_TEXT,
          TOOLS_SOURCE_DIR "/reader_text.cpp",
-         {{"-x"}, {"--no-such"}, {"-o"}, {"--table"}, {"-kx"}}},
+         {{{"-x"}, "no such option as -x"},
+          {{"--no-such"}, "no such option as --no-such"},
+          {{"-o"}, "-o needs a value"},
+          {{"--table"}, "--table needs a value"},
+          {{"-kx"}, "no such option as -x"}}},
     };
     for (const auto& tool : tools) {
         const std::string usage = header_usage(tool.source);
+        const std::string name =
+            std::string(tool.program).substr(std::string(tool.program).rfind('/') + 1);
         ASSERT_NE(usage.find("--help"), std::string::npos) << tool.source;
+        // the usage opens with what the tool does, in a sentence of its own
+        const std::string first_line = usage.substr(0, usage.find('\n'));
+        EXPECT_EQ(first_line.rfind("  " + name + " ", 0), 0u) << first_line;
+        EXPECT_EQ(first_line.back(), '.') << first_line;
+        EXPECT_EQ(first_line.find('['), std::string::npos) << first_line;
         temp_dir dir;
-        const tool_result help = run_tool(tool.program, dir, {"--help"});
-        EXPECT_EQ(help.status, 0) << tool.program;
-        EXPECT_EQ(help.out, usage) << tool.program;
-        EXPECT_EQ(help.err, "");
-        for (const auto& args : tool.bad) {
+        for (const char* help : {"--help", "-h"}) {
+            const tool_result r = run_tool(tool.program, dir, {help});
+            EXPECT_EQ(r.status, 0) << tool.program << " " << help;
+            EXPECT_EQ(r.out, usage) << tool.program << " " << help;
+            EXPECT_EQ(r.err, "") << help;
+        }
+        const tool_result version = run_tool(tool.program, dir, {"--version"});
+        EXPECT_EQ(version.status, 0) << tool.program;
+        EXPECT_EQ(version.out, name + " " READER_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+        // without arguments, the usage alone, as for a mistake
+        const tool_result bare = run_tool(tool.program, dir, {});
+        EXPECT_EQ(bare.status, 1) << tool.program;
+        EXPECT_EQ(bare.out, "") << tool.program;
+        EXPECT_EQ(bare.err, usage) << tool.program;
+        for (const auto& [args, message] : tool.bad) {
             const tool_result r = run_tool(tool.program, dir, args);
             EXPECT_EQ(r.status, 1) << args[0];
             EXPECT_EQ(r.out, "") << args[0];
             const size_t line_end = r.err.find('\n');
             ASSERT_NE(line_end, std::string::npos) << args[0];
-            const std::string first = r.err.substr(0, line_end);
-            EXPECT_EQ(
-                first.rfind(
-                    std::string(tool.program).substr(std::string(tool.program).rfind('/') + 1) +
-                        ": ",
-                    0),
-                0u)
-                << first;
-            EXPECT_NE(first.find(args[0] == "-mx" || args[0] == "-kx" ? "-x" : args[0]),
-                      std::string::npos)
-                << first;
+            EXPECT_EQ(r.err.substr(0, line_end), name + ": " + message);
             EXPECT_EQ(r.err.substr(line_end + 1), usage) << args[0];
         }
     }

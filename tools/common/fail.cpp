@@ -124,7 +124,25 @@ void bad_option(int c, char** argv, const char* usage)
     if (optopt && c == ':')  // a long option's name, when it was one
         if (const char* given = argv[optind - 1]; given[0] == '-' && given[1] == '-')
             option = given;
-    fprintf(stderr, "%s: %s %s\n%s", program_invocation_short_name,
-            c == ':' ? "a value is due after" : "no such option as", option.c_str(), usage);
+    if (c == ':')
+        fprintf(stderr, "%s: %s needs a value\n%s", program_invocation_short_name, option.c_str(),
+                usage);
+    else
+        fprintf(stderr, "%s: no such option as %s\n%s", program_invocation_short_name,
+                option.c_str(), usage);
     exit(1);
+}
+
+void no_arguments(const char* usage)
+{
+    fputs(usage, stderr);
+    exit(1);
+}
+
+void show_version()
+{
+    printf("%s %s\n", program_invocation_short_name, READER_VERSION);
+    if (fflush(stdout) != 0 || ferror(stdout))
+        fail("cannot write the standard output: %s", strerror(errno));
+    exit(0);
 }

@@ -22,9 +22,14 @@ void keep_file(const std::string& path);
 
 // The usage: for --help on standard output with status 0; after a bad
 // option (getopt_long's '?' or ':', c) on stderr, after a line that names
-// the option, with status 1.
+// the option, with status 1; for a run without arguments on stderr alone,
+// with status 1.
 [[noreturn]] void show_usage(const char* usage);
 [[noreturn]] void bad_option(int c, char** argv, const char* usage);
+[[noreturn]] void no_arguments(const char* usage);
+
+// For --version: the tool's name and the reader's version, with status 0.
+[[noreturn]] void show_version();
 
 // While one lives, the ending signals wait: a run is never ended half way
 // through what it does.

@@ -1,22 +1,32 @@
 // The face sized by a binary search over pixel sizes, measured from the
 // bitmap sizes FreeType presets without rendering; then each glyph rendered
-// and converted to a byte a pixel, and the strip laid out as the reader cuts
-// it: a separator column before each glyph, its top row the markers.
+// and converted to a byte a pixel, accented letters given room for their
+// accents and compared with their letter's other glyphs, and the strip laid
+// out as the reader cuts it: a separator column before each glyph, its top
+// row the markers.
 #include "font/render.h"
 
 #include "char_tables.h"
 #include "common/fail.h"
+#include "font/accents.h"
 
 #include FT_BITMAP_H
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
 constexpr int GLYPHS = LAST_BYTE - FIRST_BYTE + 1;
 constexpr int STRIP_WIDTH_MAX = 16383;  // SDL loads nothing wider
 constexpr int MISSING_WIDTH = 1;        // for bytes with nothing to show
+// An accent needs three columns to show which it is: ` and ´ lean, ^ and ¨
+// have a middle; in two, ì í î ï are one shape.
+constexpr int ACCENTED_WIDTH_MIN = 3;
+// Ink fainter than a quarter of full, or two pixels closer than that, the
+// eye does not tell from the background, or from each other.
+constexpr int VISIBLE_DIFFERENCE = 64;
 
 bool same(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
@@ -115,6 +125,154 @@ rgb blend(rgb back, rgb fore, int coverage)
 {
     auto mix = [&](uint8_t b, uint8_t f) { return uint8_t(b + (f - b) * coverage / 255); };
     return exact({mix(back.r, fore.r), mix(back.g, fore.g), mix(back.b, fore.b)});
+}
+
+// How much ink a pixel of this coverage shows, 0 to 255, once blended and
+// cut to 5-6-5: how far it is from the background toward the text colour,
+// on the channel where the two differ most. Coverages that the screen
+// shows as one colour show as much ink.
+int shown_ink(const strip_style& s, int coverage)
+{
+    const rgb c = blend(s.background, s.foreground, coverage);
+    const int channels[3][3] = {{s.background.r, s.foreground.r, c.r},
+                                {s.background.g, s.foreground.g, c.g},
+                                {s.background.b, s.foreground.b, c.b}};
+    const int* most = channels[0];
+    for (const int* channel : channels)
+        if (std::abs(channel[1] - channel[0]) > std::abs(most[1] - most[0]))
+            most = channel;
+    return most[1] == most[0] ? 0 : (most[2] - most[0]) * 255 / (most[1] - most[0]);
+}
+
+// g's coverage at a point of the line: x from the cell's left, y up from
+// the baseline; 0 outside its bitmap.
+int coverage_at(const glyph& g, int x, int y)
+{
+    const int column = x - g.ink_x, row = g.top - y;
+    if (column < 0 || column >= g.columns || row < 0 || row >= g.rows)
+        return 0;
+    return g.coverage[size_t(row * g.columns + column)];
+}
+
+// The cell's columns that the accent takes, first and last: where the
+// accented letter's ink differs visibly from its letter's (all of its ink,
+// when the letter has no glyph of its own); false for none.
+bool accent_columns(const glyph& accented, const glyph* letter, int* first, int* last)
+{
+    *first = INT_MAX, *last = INT_MIN;
+    for (int row = 0; row < accented.rows; row++)
+        for (int column = 0; column < accented.columns; column++) {
+            const int x = accented.ink_x + column, y = accented.top - row;
+            const int base = letter ? coverage_at(*letter, x, y) : 0;
+            if (std::abs(coverage_at(accented, x, y) - base) >= VISIBLE_DIFFERENCE) {
+                *first = std::min(*first, x);
+                *last = std::max(*last, x);
+            }
+        }
+    return *last != INT_MIN;
+}
+
+// An accented letter's cell is widened, where the font's advance makes it
+// too narrow, to hold its accent as well as what it showed (at a pitch of
+// 14 an i's cell is 2 pixels and the accents of ì í î ï stick out of it),
+// and to be at least ACCENTED_WIDTH_MIN. The accented letters that fit, and
+// every other glyph, keep the font's advance.
+void make_room_for_accents(std::vector<glyph>& glyphs, const std::vector<FT_ULong>& map)
+{
+    auto glyph_of = [&](char32_t c) -> const glyph* {
+        for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++)
+            if (map[size_t(byte)] == c && !glyphs[size_t(byte - FIRST_BYTE)].coverage.empty())
+                return &glyphs[size_t(byte - FIRST_BYTE)];
+        return nullptr;
+    };
+    for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++) {
+        glyph& g = glyphs[size_t(byte - FIRST_BYTE)];
+        const char32_t letter = accented_base(char32_t(map[size_t(byte)]));
+        int first, last;
+        if (!letter || !accent_columns(g, glyph_of(letter), &first, &last))
+            continue;
+        const int left = std::min(first, 0), right = std::max(last + 1, g.width);
+        g.ink_x -= left;
+        // a forged advance may have made the cell as wide as an int holds
+        g.width = int(std::clamp<long long>(right - (long long)left, ACCENTED_WIDTH_MIN, INT_MAX));
+    }
+}
+
+// The shape a glyph shows: its cell, rows 1 to height - 1, as the ink the
+// screen shows, without the columns at either side that hold none visible.
+struct shape {
+    int width = 0;
+    std::vector<uint8_t> pixels;
+};
+
+shape shape_of(const glyph& g, int ascent, const strip_style& s)
+{
+    const int baseline = 1 + ascent;
+    auto at = [&](int x, int row) { return shown_ink(s, coverage_at(g, x, baseline - row)); };
+    auto visible = [&](int x) {
+        for (int row = 1; row < s.height; row++)
+            if (at(x, row) >= VISIBLE_DIFFERENCE)
+                return true;
+        return false;
+    };
+    // ink lies only where the bitmap is: a forged advance makes a cell of
+    // thousands of empty columns
+    int from = std::max(0, g.ink_x), to = std::min(g.width, g.ink_x + g.columns);
+    while (from < to && !visible(from))
+        from++;
+    while (to > from && !visible(to - 1))
+        to--;
+    shape made{to - from, {}};
+    for (int row = 1; row < s.height; row++)
+        for (int x = from; x < to; x++)
+            made.pixels.push_back(uint8_t(at(x, row)));
+    return made;
+}
+
+// Two shapes the eye cannot tell apart: as wide, and no pixel different
+// by VISIBLE_DIFFERENCE or more.
+bool look_alike(const shape& a, const shape& b)
+{
+    if (a.width != b.width)
+        return false;
+    for (size_t k = 0; k < a.pixels.size(); k++)
+        if (std::abs(a.pixels[k] - b.pixels[k]) >= VISIBLE_DIFFERENCE)
+            return false;
+    return true;
+}
+
+// For each accented letter, the first other glyph of its letter (the letter
+// itself or another accented form of it) that it cannot be told from.
+std::vector<int> alike_glyphs(const std::vector<glyph>& glyphs, const std::vector<FT_ULong>& map,
+                              int ascent, const strip_style& s)
+{
+    std::vector<char32_t> letter(256, 0);
+    std::vector<shape> shapes(256);
+    for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++) {
+        const char32_t c = char32_t(map[size_t(byte)]);
+        const char32_t base = accented_base(c);
+        letter[size_t(byte)] = base ? base : c;
+    }
+    std::vector<bool> compared(256, false);  // of a letter that has accented forms
+    for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++)
+        if (accented_base(char32_t(map[size_t(byte)])))
+            for (int other = FIRST_BYTE; other <= LAST_BYTE; other++)
+                compared[size_t(other)] =
+                    compared[size_t(other)] || letter[size_t(other)] == letter[size_t(byte)];
+    for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++)
+        if (compared[size_t(byte)])
+            shapes[size_t(byte)] = shape_of(glyphs[size_t(byte - FIRST_BYTE)], ascent, s);
+    std::vector<int> alike(glyphs.size(), 0);
+    for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++) {
+        if (!accented_base(char32_t(map[size_t(byte)])))
+            continue;
+        for (int other = FIRST_BYTE; other <= LAST_BYTE && !alike[size_t(byte - FIRST_BYTE)];
+             other++)
+            if (other != byte && letter[size_t(other)] == letter[size_t(byte)] &&
+                look_alike(shapes[size_t(byte)], shapes[size_t(other)]))
+                alike[size_t(byte - FIRST_BYTE)] = other;
+    }
+    return alike;
 }
 
 // A separator colour that cannot be taken for the background.
@@ -240,6 +398,8 @@ font_strip render_strip(FT_Library library, FT_Face face, const std::vector<FT_U
     if (too_large)
         warn("%s: %d glyph%s far larger than a line of %d pixels %s left blank", font, too_large,
              too_large == 1 ? "" : "s", s.height, too_large == 1 ? "is" : "are");
+    make_room_for_accents(glyphs, map);
+    strip.alike = alike_glyphs(glyphs, map, ascent, s);
     lay_out(s, glyphs, ascent, &strip);
     return strip;
 }

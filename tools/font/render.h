@@ -1,9 +1,11 @@
 // A font's glyphs as the reader's strip: the characters of a table at the
 // largest pixel size at which all of them fit the line, each glyph's bitmap
 // read at whatever depth the font holds it, laid side by side between
-// separator columns in colours the 16-bit screen keeps exactly. A glyph too
-// large for any line is left blank, and a face with none of the table's
-// glyphs is refused. reader-font writes the strip; its fuzz target checks it.
+// separator columns in colours the 16-bit screen keeps exactly. An accented
+// letter's cell holds its whole accent and is at least 3 pixels wide, so
+// that ì í î ï are not four i's. A glyph too large for any line is left
+// blank, and a face with none of the table's glyphs is refused. reader-font
+// writes the strip; its fuzz target checks it.
 #pragma once
 
 #include <ft2build.h>
@@ -34,6 +36,10 @@ struct font_strip {
     int size = 0;  // the pixel size the glyphs are rendered at
     int width = 0, height = 0;
     std::vector<int> widths;  // each byte's cell, FIRST_BYTE to LAST_BYTE
+    // each accented letter's byte: the byte of a glyph of the same letter
+    // that it cannot be told from at this size (too few pixels for its
+    // accent), or 0; FIRST_BYTE to LAST_BYTE
+    std::vector<int> alike;
     // rows of width pixels, top first, each three bytes: blue, green, red;
     // pitch bytes a row, padded to four as SDL and BMP files lay them out
     std::vector<uint8_t> pixels;
