@@ -71,24 +71,33 @@ uint32_t pen_sum(uint16_t pen, uint32_t gaps, uint32_t points)
 const uint8_t* measure_fitting(const uint8_t* p, const uint8_t* end, uint32_t& sum)
 {
     const uint8_t* const end8 = p + ((end - p) & ~7);
+    uint32_t low = 0, block = 0;  // the last block's first half, and all of it
+    // The loop only adds: with the search for the byte inside it, the
+    // compiler kept four of every block's entries and the old sum for the
+    // search, three instructions more a block.
     for (; p != end8; p += 8) {
-        uint32_t low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
+        low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
         uint32_t high = step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
         // The empty asm keeps the compiler from folding the running sum
         // into the eight adds, so that one add of the block's sum sets the
         // carry.
         asm("" : "+r"(low), "+r"(high));
-        const uint32_t block = low + high;
-        if (sum + block < sum) {
-            // The byte to decide is in this block: four, then single bytes,
-            // find it.
-            if (sum + low >= sum)
-                sum += low, p += 4;
-            for (uint32_t next; (next = sum + step[*p]) >= sum; p++)
-                sum = next;
-            return p;
-        }
-        sum += block;
+        block = low + high;
+        if (__builtin_add_overflow(sum, block, &sum))
+            break;
+    }
+    if (p != end8) {
+        // The byte to decide is in this block: take the block back off
+        // (this asm hides that it is the old sum, which the compiler would
+        // otherwise keep a copy of in every block), then four, then single
+        // bytes, find it.
+        asm("" : "+r"(sum));
+        sum -= block;
+        if (sum + low >= sum)
+            sum += low, p += 4;
+        for (uint32_t next; (next = sum + step[*p]) >= sum; p++)
+            sum = next;
+        return p;
     }
     for (uint32_t next; p != end && (next = sum + step[*p]) >= sum; p++)
         sum = next;
