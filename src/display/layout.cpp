@@ -65,40 +65,55 @@ uint32_t pen_sum(uint16_t pen, uint32_t gaps, uint32_t points)
     return (BIAS + pen) << PEN_SHIFT | gaps << GAP_SHIFT | points << BREAK_SHIFT;
 }
 
+// The steps of the eight bytes from p on, low left the first four's.
+inline uint32_t eight_steps(const uint8_t* p, uint32_t& low)
+{
+    low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
+    uint32_t high = step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
+    // The empty asm keeps the compiler from folding the running sum into
+    // the eight adds, so that one add of the block's sum sets the carry.
+    asm("" : "+r"(low), "+r"(high));
+    return low + high;
+}
+
+// The block from p on, whose first half is low, carried sum: takes it back
+// off and returns the byte whose step carries, sum the measure of the
+// bytes before it.
+inline const uint8_t* crossing(const uint8_t* p, uint32_t& sum, uint32_t low, uint32_t block)
+{
+    // The asm hides that this is the old sum and that p's bytes are the
+    // block's, which the compiler would otherwise keep copies of in every
+    // block.
+    asm("" : "+r"(sum), "+r"(p));
+    sum -= block;
+    if (sum + low >= sum)
+        sum += low, p += 4;
+    for (uint32_t next; (next = sum + step[*p]) >= sum; p++)
+        sum = next;
+    return p;
+}
+
 // Adds the steps of the bytes from p on to sum, up to the first whose step
 // carries, or to end; returns where it stopped, sum being the measure of
-// the bytes before it.
+// the bytes before it. The loops only add: with the search for the byte
+// inside them, the compiler kept four of every block's entries and the old
+// sum for it, three instructions more a block.
 const uint8_t* measure_fitting(const uint8_t* p, const uint8_t* end, uint32_t& sum)
 {
+    uint32_t low, block;
+    // Every step moves the pen by 2 or more, and the sum's pen is below 319
+    // (or it would have carried), so a step carries within
+    // LINE_STEPS_CARRY_WITHIN bytes, its block within 7 more: where end is
+    // further, the blocks need no bound.
+    if (end - p >= LINE_STEPS_CARRY_WITHIN + 8) {
+        for (; !__builtin_add_overflow(sum, block = eight_steps(p, low), &sum); p += 8) {
+        }
+        return crossing(p, sum, low, block);
+    }
     const uint8_t* const end8 = p + ((end - p) & ~7);
-    uint32_t low = 0, block = 0;  // the last block's first half, and all of it
-    // The loop only adds: with the search for the byte inside it, the
-    // compiler kept four of every block's entries and the old sum for the
-    // search, three instructions more a block.
-    for (; p != end8; p += 8) {
-        low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
-        uint32_t high = step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
-        // The empty asm keeps the compiler from folding the running sum
-        // into the eight adds, so that one add of the block's sum sets the
-        // carry.
-        asm("" : "+r"(low), "+r"(high));
-        block = low + high;
-        if (__builtin_add_overflow(sum, block, &sum))
-            break;
-    }
-    if (p != end8) {
-        // The byte to decide is in this block: take the block back off
-        // (this asm hides that it is the old sum, which the compiler would
-        // otherwise keep a copy of in every block), then four, then single
-        // bytes, find it.
-        asm("" : "+r"(sum));
-        sum -= block;
-        if (sum + low >= sum)
-            sum += low, p += 4;
-        for (uint32_t next; (next = sum + step[*p]) >= sum; p++)
-            sum = next;
-        return p;
-    }
+    for (; p != end8; p += 8)
+        if (__builtin_add_overflow(sum, block = eight_steps(p, low), &sum))
+            return crossing(p, sum, low, block);
     for (uint32_t next; p != end && (next = sum + step[*p]) >= sum; p++)
         sum = next;
     return p;
