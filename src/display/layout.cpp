@@ -7,6 +7,7 @@
 #include "display/renderer.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -93,23 +94,28 @@ inline const uint8_t* crossing(const uint8_t* p, uint32_t& sum, uint32_t low, ui
     return p;
 }
 
-// Adds the steps of the bytes from p on to sum, up to the first whose step
-// carries, or to end; returns where it stopped, sum being the measure of
-// the bytes before it. The loops only add: with the search for the byte
-// inside them, the compiler kept four of every block's entries and the old
-// sum for it, three instructions more a block.
+// Every step moves the pen by 2 or more, and the sum's pen is below 319
+// (or it would have carried), so a step carries within
+// LINE_STEPS_CARRY_WITHIN bytes, its block within 7 more.
+constexpr ptrdiff_t CARRY_WITHIN = LINE_STEPS_CARRY_WITHIN + 8;
+
+// Adds the steps of the bytes from p on to sum up to the first whose step
+// carries, which lies within CARRY_WITHIN bytes; returns it, sum being the
+// measure of the bytes before it. The loops here only add: with the search
+// for the byte inside them, the compiler kept four of every block's entries
+// and the old sum for it, three instructions more a block.
+const uint8_t* measure_to_carry(const uint8_t* p, uint32_t& sum)
+{
+    uint32_t low, block;
+    for (; !__builtin_add_overflow(sum, block = eight_steps(p, low), &sum); p += 8) {
+    }
+    return crossing(p, sum, low, block);
+}
+
+// The same up to end at most, which may be nearer.
 const uint8_t* measure_fitting(const uint8_t* p, const uint8_t* end, uint32_t& sum)
 {
     uint32_t low, block;
-    // Every step moves the pen by 2 or more, and the sum's pen is below 319
-    // (or it would have carried), so a step carries within
-    // LINE_STEPS_CARRY_WITHIN bytes, its block within 7 more: where end is
-    // further, the blocks need no bound.
-    if (end - p >= LINE_STEPS_CARRY_WITHIN + 8) {
-        for (; !__builtin_add_overflow(sum, block = eight_steps(p, low), &sum); p += 8) {
-        }
-        return crossing(p, sum, low, block);
-    }
     const uint8_t* const end8 = p + ((end - p) & ~7);
     for (; p != end8; p += 8)
         if (__builtin_add_overflow(sum, block = eight_steps(p, low), &sum))
@@ -263,11 +269,17 @@ void break_lines()
         if (line == table_end)
             break;
 #endif
-        const uint8_t* const end =
-            size_t(text_end - s) > LINE_BYTES_MAX ? s + LINE_BYTES_MAX : text_end;
-        p = measure_fitting(p, end, sum);
-        if (p == text_end)
-            break;
+        // Where the line's 256th byte and the text's end are further than
+        // a carry can be, the blocks need no bound.
+        if (text_end - p >= CARRY_WITHIN && p - s <= ptrdiff_t{LINE_BYTES_MAX} - CARRY_WITHIN) {
+            p = measure_to_carry(p, sum);
+        } else {
+            const uint8_t* const end =
+                size_t(text_end - s) > LINE_BYTES_MAX ? s + LINE_BYTES_MAX : text_end;
+            p = measure_fitting(p, end, sum);
+            if (p == text_end)
+                break;
+        }
         take_by_rules(text, text_end, line, s, p, sum);
     }
     if (line != table_end) {
