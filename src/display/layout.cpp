@@ -129,11 +129,14 @@ const uint8_t* measure_fitting(const uint8_t* p, const uint8_t* end, uint32_t& s
 line_entry* close_line(line_entry* line, const uint8_t* text, const uint8_t* s, const uint8_t* end,
                        uint32_t gaps, uint32_t spare)
 {
-    // as the two words of a little-endian entry, two stores in all
-    static_assert(std::endian::native == std::endian::little);
-    const uint32_t words[2] = {static_cast<uint32_t>(s - text),
-                               static_cast<uint32_t>(end - s) | gaps << 8 | spare << 16};
-    memcpy(line, words, sizeof words);
+    // As the two words of a little-endian entry, stored one by one: built
+    // as one 64-bit value, they cost a shift and an or more.
+    static_assert(std::endian::native == std::endian::little && offsetof(line_entry, length) == 4);
+    const uint32_t start = static_cast<uint32_t>(s - text);
+    const uint32_t rest = static_cast<uint32_t>(end - s) | gaps << 8 | spare << 16;
+    unsigned char* const entry = reinterpret_cast<unsigned char*>(line);
+    memcpy(entry, &start, sizeof start);
+    memcpy(entry + 4, &rest, sizeof rest);
     return line + 1;
 }
 
