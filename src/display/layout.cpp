@@ -141,8 +141,9 @@ line_entry* close_line(line_entry* line, const uint8_t* text, const uint8_t* s, 
 }
 
 // Break after the line's last space, tab or hyphen before p, one of which
-// there is: takes back the advance of every byte after it and returns it,
-// the word carried to the next line, and sets q to the break point.
+// there is, or at its first byte if that is one: takes back the advance of
+// every byte after it and returns it, the word carried to the next line,
+// and sets q to the break point and point to its entry.
 uint32_t carried_word(const uint8_t* p, const uint8_t*& q, uint32_t& point)
 {
     uint32_t carried = 0;
@@ -198,18 +199,19 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
             line = close_line(line, text, s, p, gaps, pen > LINE_END ? 0 : LINE_END - pen);
             next = p + 1;
         } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && p != s) {
-            // The first byte of a line is never a break point. (A glyph
-            // too wide for any line is taken at the start of one and
-            // stands alone there.)
-            if (points == rule[*s] >> 31) {
+            // The first byte of a line is never a break point: counted as
+            // one, it ends the search. (A glyph too wide for any line is
+            // taken at the start of one and stands alone there.)
+            const uint8_t* q = s;
+            uint32_t point = 0, word = 0;
+            if (points != 0)
+                word = carried_word(p, q, point);
+            if (q == s) {
                 // No break point: the overflowing glyph opens the next
                 // line, and this one is not stretched.
                 line = close_line(line, text, s, p, 0, 0);
                 next = p;
             } else {
-                const uint8_t* q;
-                uint32_t point;
-                const uint32_t word = carried_word(p, q, point);
                 pen = static_cast<uint16_t>(pen - word);
                 if (point & GAP) {
                     pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(point));
