@@ -198,10 +198,12 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
             // past the end.
             line = close_line(line, text, s, p, gaps, pen > LINE_END ? 0 : LINE_END - pen);
             next = p + 1;
-        } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && p != s) {
-            // The first byte of a line is never a break point: counted as
-            // one, it ends the search. (A glyph too wide for any line is
-            // taken at the start of one and stands alone there.)
+        } else if (grown >= GLYPH_LIMIT && (kind & GLYPH) && p != s) {
+            // (The pen tested first: the compiler otherwise merges the
+            // other two tests into flags that it spills.) The first byte
+            // of a line is never a break point: counted as one, it ends
+            // the search. (A glyph too wide for any line is taken at the
+            // start of one and stands alone there.)
             const uint8_t* q = s;
             uint32_t point = 0, word = 0;
             if (points != 0)
