@@ -89,8 +89,12 @@ inline const uint8_t* crossing(const uint8_t* p, uint32_t& sum, uint32_t low, ui
     sum -= block;
     if (sum + low >= sum)
         sum += low, p += 4;
-    for (uint32_t next; (next = sum + step[*p]) >= sum; p++)
-        sum = next;
+    // Each step added and the one that carries taken back: a step tested
+    // before it is added costs moves of the sum at every byte.
+    uint32_t taken;
+    for (; !__builtin_add_overflow(sum, taken = step[*p], &sum); p++) {
+    }
+    sum -= taken;
     return p;
 }
 
