@@ -27,6 +27,7 @@ namespace {
 constexpr uint32_t PEN_SHIFT = LINE_SUM_PEN_SHIFT, GAP_SHIFT = LINE_SUM_GAP_SHIFT,
                    BREAK_SHIFT = LINE_SUM_BREAK_SHIFT, COUNT_MASK = 511;
 constexpr uint32_t ONE_GAP = 1u << GAP_SHIFT, ONE_BREAK = 1u << BREAK_SHIFT;
+constexpr uint32_t COUNTS = (1u << PEN_SHIFT) - 1;
 constexpr uint32_t BIAS = LINE_SUM_BIAS;
 constexpr uint32_t LINE_START = uint32_t{LINE_SUM_START_PEN} << PEN_SHIFT;
 // What the encoding holds only for a screen narrow enough: a block of eight
@@ -59,11 +60,6 @@ void fill_tables()
         const uint32_t pen = b == NEWLINE || a < 2 || a > GLYPH_LIMIT ? LINE_STEP_CLAMPED : a;
         step[c] = pen << PEN_SHIFT | (gap ? ONE_GAP : 0) | (point ? ONE_BREAK : 0);
     }
-}
-
-uint32_t pen_sum(uint16_t pen, uint32_t gaps, uint32_t points)
-{
-    return (BIAS + pen) << PEN_SHIFT | gaps << GAP_SHIFT | points << BREAK_SHIFT;
 }
 
 // The steps of the eight bytes from p on, low left the first four's.
@@ -187,8 +183,11 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
                    const uint8_t*& s, const uint8_t*& p, uint32_t& sum)
 {
     uint16_t pen = static_cast<uint16_t>((sum >> PEN_SHIFT) - BIAS);
-    uint32_t gaps = sum >> GAP_SHIFT & COUNT_MASK, points = sum >> BREAK_SHIFT & COUNT_MASK;
+    // The line's gaps and break points as the sum holds them: two counts
+    // of their own cost eight instructions to take out of it.
+    uint32_t counts = sum & COUNTS;
     for (;;) {
+        uint32_t gaps = counts >> GAP_SHIFT;
         const uint8_t c = *p;
         const uint32_t kind = rule[c];
         const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(kind));
@@ -210,7 +209,7 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
             // start of one and stands alone there.)
             const uint8_t* q = s;
             uint32_t point = 0, word = 0;
-            if (points != 0)
+            if (counts & (COUNT_MASK << BREAK_SHIFT))
                 word = carried_word(p, q, point);
             if (q == s) {
                 // No break point: the overflowing glyph opens the next
@@ -241,9 +240,8 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
             next = p;
         } else {
             pen = grown;
-            gaps += (kind & GAP) != 0;
-            points += kind >> 31;
-            sum = pen_sum(pen, gaps, points);
+            counts += step[c] & COUNTS;  // the byte's gap and break point
+            sum = (BIAS + pen) << PEN_SHIFT | counts;
             // Measure on, unless the pen is at or past the end.
             if (++p == text_end || pen < LINE_END)
                 return;
