@@ -7,6 +7,7 @@
 #include "display/renderer.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -26,6 +27,7 @@ namespace {
 constexpr uint32_t PEN_SHIFT = LINE_SUM_PEN_SHIFT, GAP_SHIFT = LINE_SUM_GAP_SHIFT,
                    BREAK_SHIFT = LINE_SUM_BREAK_SHIFT, COUNT_MASK = 511;
 constexpr uint32_t ONE_GAP = 1u << GAP_SHIFT, ONE_BREAK = 1u << BREAK_SHIFT;
+constexpr uint32_t COUNTS = (1u << PEN_SHIFT) - 1;
 constexpr uint32_t BIAS = LINE_SUM_BIAS;
 constexpr uint32_t LINE_START = uint32_t{LINE_SUM_START_PEN} << PEN_SHIFT;
 // What the encoding holds only for a screen narrow enough: a block of eight
@@ -60,36 +62,64 @@ void fill_tables()
     }
 }
 
-uint32_t pen_sum(uint16_t pen, uint32_t gaps, uint32_t points)
+// The steps of the eight bytes from p on, low left the first four's.
+inline uint32_t eight_steps(const uint8_t* p, uint32_t& low)
 {
-    return (BIAS + pen) << PEN_SHIFT | gaps << GAP_SHIFT | points << BREAK_SHIFT;
+    low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
+    uint32_t high = step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
+    // The empty asm keeps the compiler from folding the running sum into
+    // the eight adds, so that one add of the block's sum sets the carry.
+    asm("" : "+r"(low), "+r"(high));
+    return low + high;
 }
 
-// Adds the steps of the bytes from p on to sum, up to the first whose step
-// carries, or to end; returns where it stopped, sum being the measure of
-// the bytes before it.
+// The block from p on, whose first half is low, carried sum: takes it back
+// off and returns the byte whose step carries, sum the measure of the
+// bytes before it.
+inline const uint8_t* crossing(const uint8_t* p, uint32_t& sum, uint32_t low, uint32_t block)
+{
+    // The asm hides that this is the old sum and that p's bytes are the
+    // block's, which the compiler would otherwise keep copies of in every
+    // block.
+    asm("" : "+r"(sum), "+r"(p));
+    sum -= block;
+    if (sum + low >= sum)
+        sum += low, p += 4;
+    // Each step added and the one that carries taken back: a step tested
+    // before it is added costs moves of the sum at every byte.
+    uint32_t taken;
+    for (; !__builtin_add_overflow(sum, taken = step[*p], &sum); p++) {
+    }
+    sum -= taken;
+    return p;
+}
+
+// Every step moves the pen by 2 or more, and the sum's pen is below 319
+// (or it would have carried), so a step carries within
+// LINE_STEPS_CARRY_WITHIN bytes, its block within 7 more.
+constexpr ptrdiff_t CARRY_WITHIN = LINE_STEPS_CARRY_WITHIN + 8;
+
+// Adds the steps of the bytes from p on to sum up to the first whose step
+// carries, which lies within CARRY_WITHIN bytes; returns it, sum being the
+// measure of the bytes before it. The loops here only add: with the search
+// for the byte inside them, the compiler kept four of every block's entries
+// and the old sum for it, three instructions more a block.
+const uint8_t* measure_to_carry(const uint8_t* p, uint32_t& sum)
+{
+    uint32_t low, block;
+    for (; !__builtin_add_overflow(sum, block = eight_steps(p, low), &sum); p += 8) {
+    }
+    return crossing(p, sum, low, block);
+}
+
+// The same up to end at most, which may be nearer.
 const uint8_t* measure_fitting(const uint8_t* p, const uint8_t* end, uint32_t& sum)
 {
+    uint32_t low, block;
     const uint8_t* const end8 = p + ((end - p) & ~7);
-    for (; p != end8; p += 8) {
-        uint32_t low = step[p[0]] + step[p[1]] + step[p[2]] + step[p[3]];
-        uint32_t high = step[p[4]] + step[p[5]] + step[p[6]] + step[p[7]];
-        // The empty asm keeps the compiler from folding the running sum
-        // into the eight adds, so that one add of the block's sum sets the
-        // carry.
-        asm("" : "+r"(low), "+r"(high));
-        const uint32_t block = low + high;
-        if (sum + block < sum) {
-            // The byte to decide is in this block: four, then single bytes,
-            // find it.
-            if (sum + low >= sum)
-                sum += low, p += 4;
-            for (uint32_t next; (next = sum + step[*p]) >= sum; p++)
-                sum = next;
-            return p;
-        }
-        sum += block;
-    }
+    for (; p != end8; p += 8)
+        if (__builtin_add_overflow(sum, block = eight_steps(p, low), &sum))
+            return crossing(p, sum, low, block);
     for (uint32_t next; p != end && (next = sum + step[*p]) >= sum; p++)
         sum = next;
     return p;
@@ -99,17 +129,21 @@ const uint8_t* measure_fitting(const uint8_t* p, const uint8_t* end, uint32_t& s
 line_entry* close_line(line_entry* line, const uint8_t* text, const uint8_t* s, const uint8_t* end,
                        uint32_t gaps, uint32_t spare)
 {
-    // as the two words of a little-endian entry, two stores in all
-    static_assert(std::endian::native == std::endian::little);
-    const uint32_t words[2] = {static_cast<uint32_t>(s - text),
-                               static_cast<uint32_t>(end - s) | gaps << 8 | spare << 16};
-    memcpy(line, words, sizeof words);
+    // As the two words of a little-endian entry, stored one by one: built
+    // as one 64-bit value, they cost a shift and an or more.
+    static_assert(std::endian::native == std::endian::little && offsetof(line_entry, length) == 4);
+    const uint32_t start = static_cast<uint32_t>(s - text);
+    const uint32_t rest = static_cast<uint32_t>(end - s) | gaps << 8 | spare << 16;
+    unsigned char* const entry = reinterpret_cast<unsigned char*>(line);
+    memcpy(entry, &start, sizeof start);
+    memcpy(entry + 4, &rest, sizeof rest);
     return line + 1;
 }
 
 // Break after the line's last space, tab or hyphen before p, one of which
-// there is: takes back the advance of every byte after it and returns it,
-// the word carried to the next line, and sets q to the break point.
+// there is, or at its first byte if that is one: takes back the advance of
+// every byte after it and returns it, the word carried to the next line,
+// and sets q to the break point and point to its entry.
 uint32_t carried_word(const uint8_t* p, const uint8_t*& q, uint32_t& point)
 {
     uint32_t carried = 0;
@@ -149,8 +183,11 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
                    const uint8_t*& s, const uint8_t*& p, uint32_t& sum)
 {
     uint16_t pen = static_cast<uint16_t>((sum >> PEN_SHIFT) - BIAS);
-    uint32_t gaps = sum >> GAP_SHIFT & COUNT_MASK, points = sum >> BREAK_SHIFT & COUNT_MASK;
+    // The line's gaps and break points as the sum holds them: two counts
+    // of their own cost eight instructions to take out of it.
+    uint32_t counts = sum & COUNTS;
     for (;;) {
+        uint32_t gaps = counts >> GAP_SHIFT;
         const uint8_t c = *p;
         const uint32_t kind = rule[c];
         const uint16_t grown = static_cast<uint16_t>(pen + static_cast<uint16_t>(kind));
@@ -164,19 +201,22 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
             // past the end.
             line = close_line(line, text, s, p, gaps, pen > LINE_END ? 0 : LINE_END - pen);
             next = p + 1;
-        } else if ((kind & GLYPH) && grown >= GLYPH_LIMIT && p != s) {
-            // The first byte of a line is never a break point. (A glyph
-            // too wide for any line is taken at the start of one and
-            // stands alone there.)
-            if (points == rule[*s] >> 31) {
+        } else if (grown >= GLYPH_LIMIT && (kind & GLYPH) && p != s) {
+            // (The pen tested first: the compiler otherwise merges the
+            // other two tests into flags that it spills.) The first byte
+            // of a line is never a break point: counted as one, it ends
+            // the search. (A glyph too wide for any line is taken at the
+            // start of one and stands alone there.)
+            const uint8_t* q = s;
+            uint32_t point = 0, word = 0;
+            if (counts & (COUNT_MASK << BREAK_SHIFT))
+                word = carried_word(p, q, point);
+            if (q == s) {
                 // No break point: the overflowing glyph opens the next
                 // line, and this one is not stretched.
                 line = close_line(line, text, s, p, 0, 0);
                 next = p;
             } else {
-                const uint8_t* q;
-                uint32_t point;
-                const uint32_t word = carried_word(p, q, point);
                 pen = static_cast<uint16_t>(pen - word);
                 if (point & GAP) {
                     pen = static_cast<uint16_t>(pen - static_cast<uint16_t>(point));
@@ -200,9 +240,8 @@ void take_by_rules(const uint8_t* text, const uint8_t* text_end, line_entry*& li
             next = p;
         } else {
             pen = grown;
-            gaps += (kind & GAP) != 0;
-            points += kind >> 31;
-            sum = pen_sum(pen, gaps, points);
+            counts += step[c] & COUNTS;  // the byte's gap and break point
+            sum = (BIAS + pen) << PEN_SHIFT | counts;
             // Measure on, unless the pen is at or past the end.
             if (++p == text_end || pen < LINE_END)
                 return;
@@ -239,11 +278,17 @@ void break_lines()
         if (line == table_end)
             break;
 #endif
-        const uint8_t* const end =
-            size_t(text_end - s) > LINE_BYTES_MAX ? s + LINE_BYTES_MAX : text_end;
-        p = measure_fitting(p, end, sum);
-        if (p == text_end)
-            break;
+        // Where the line's 256th byte and the text's end are further than
+        // a carry can be, the blocks need no bound.
+        if (text_end - p >= CARRY_WITHIN && p - s <= ptrdiff_t{LINE_BYTES_MAX} - CARRY_WITHIN) {
+            p = measure_to_carry(p, sum);
+        } else {
+            const uint8_t* const end =
+                size_t(text_end - s) > LINE_BYTES_MAX ? s + LINE_BYTES_MAX : text_end;
+            p = measure_fitting(p, end, sum);
+            if (p == text_end)
+                break;
+        }
         take_by_rules(text, text_end, line, s, p, sum);
     }
     if (line != table_end) {

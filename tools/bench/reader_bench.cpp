@@ -1,9 +1,10 @@
 // reader-bench: the reader's costs on this machine beside what bounds them.
 // Layout throughput on four texts of 3 to 20 MB, a plain read of the same
 // bytes and `fold -s -w 53` over the same files; instructions per byte here
-// and on the handheld's ARM; opening a 20 MB text; peak memory of the whole
-// process; drawing; listing a large folder; reader-text on a raw 20 MB book
-// beside iconv, and its peak memory.
+// and on the handheld's ARM, and of the whole layout process on 10 MB of
+// prose; opening a 20 MB text; peak memory of the whole process; drawing;
+// listing a large folder; reader-text on a raw 20 MB book beside iconv, and
+// its peak memory.
 //
 //   reader-bench PROGRAM_DIR [benchmark options]
 //
@@ -141,26 +142,42 @@ void BM_fold_s_w53(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(t.bytes.size()));
 }
 
-// Instructions per byte of break_lines, counted by callgrind running
-// reader-layout, which sits beside this program.
-void BM_break_lines_instructions(benchmark::State& state)
+// The instructions callgrind counts in reader-layout, which sits beside this
+// program, laying out the file at path: in break_lines alone, or in the
+// whole process; -1 when it did not run to a clean end.
+double callgrind_instructions(const std::string& path, bool break_lines_only)
 {
-    const text_file& t = texts[size_t(state.range(0))];
     const std::string out = work_dir + "/callgrind.out";
     const std::string layout =
         std::filesystem::read_symlink("/proc/self/exe").parent_path() / "reader-layout";
+    unlink(out.c_str());
+    std::vector<std::string> command = {"valgrind", "--tool=callgrind",
+                                        "--callgrind-out-file=" + out};
+    if (break_lines_only)
+        command.push_back("--toggle-collect=break_lines*");
+    command.insert(command.end(), {layout, font_dir, path});
+    if (!run_quietly(command))
+        return -1;
+    double counted = 0;
+    std::istringstream in(read_file(out));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+            counted = std::stod(line.substr(line.find(':') + 1));
+    return counted;
+}
+
+// Instructions per byte of break_lines, counted by callgrind.
+void BM_break_lines_instructions(benchmark::State& state)
+{
+    const text_file& t = texts[size_t(state.range(0))];
     double per_byte = -1;
     for (auto _ : state) {
-        unlink(out.c_str());
-        if (!run_quietly({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
-                          "--toggle-collect=break_lines*", layout, font_dir, t.path})) {
+        const double counted = callgrind_instructions(t.path, true);
+        if (counted < 0) {
             state.SkipWithError("callgrind did not run reader-layout to a clean end");
             break;
         }
-        std::istringstream in(read_file(out));
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
-                per_byte = std::stod(line.substr(line.find(':') + 1)) / double(t.bytes.size());
+        per_byte = counted / double(t.bytes.size());
         if (per_byte <= 0) {
             state.SkipWithError("callgrind counted nothing in break_lines");
             break;
@@ -168,6 +185,33 @@ void BM_break_lines_instructions(benchmark::State& state)
     }
     state.SetLabel(t.name);
     state.counters["instr/byte"] = per_byte;
+}
+
+// A text laid out from the start of a process: reader-layout as a whole
+// (the dynamic linker, SDL's start, the font and break_lines) over 10 MiB
+// of the prose, held to its goal, with break_lines alone beside it. Like
+// every child of this program it runs with READER_SCALE=1.
+void BM_layout_process_instructions(benchmark::State& state)
+{
+    const std::string path = work_dir + "/prose-10.txt";
+    const size_t size = size_t{10} << 20;
+    write_file(path, texts[0].bytes.substr(0, size));
+    double whole = -1, layout = -1;
+    for (auto _ : state) {
+        whole = callgrind_instructions(path, false) / double(size);
+        layout = callgrind_instructions(path, true) / double(size);
+        if (whole <= 0 || layout <= 0) {  // (the count's -1 included)
+            state.SkipWithError("callgrind did not run reader-layout to a clean end");
+            break;
+        }
+    }
+    constexpr double goal = 6.0;  // instructions a byte, the whole process
+    char label[96];
+    snprintf(label, sizeof label, "prose 10 MB, whole process, goal ≤ %.1f a byte: %s", goal,
+             whole <= goal ? "met" : "MISSED");
+    state.SetLabel(label);
+    state.counters["instr/byte"] = whole;
+    state.counters["break_lines/byte"] = layout;
 }
 
 // The same on the handheld's ARM, with qemu-arm running the ARM build of
@@ -436,6 +480,9 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("reader-layout_callgrind", BM_layout_process_instructions)
+        ->Unit(ms)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("open_document", BM_open_document)->Unit(ms);
     benchmark::RegisterBenchmark("peak_memory", BM_peak_memory)
         ->Unit(ms)
