@@ -15,7 +15,9 @@ pid_t start_child(const char* program, const temp_dir& dir, const std::vector<st
     return launch(program, {.args = args,
                             .in = options.in,
                             .out = options.out.empty() ? dir / "stdout" : options.out,
-                            .err = dir / "stderr",
+                            .err = options.err_fd == -1 ? dir / "stderr" : "",
+                            .err_fd = options.err_fd,
+                            .closed = options.closed,
                             .file_size = options.file_size,
                             .address_space = options.address_space,
                             // its input may be a FIFO the test opens after
@@ -29,7 +31,7 @@ child_result wait_child(pid_t child, const temp_dir& dir, const child_options& o
     r.status = status < 128 ? status : -1;
     r.signal = status < 128 ? 0 : status - 128;
     r.out = options.out.empty() ? read_file(dir / "stdout") : "";
-    r.err = read_file(dir / "stderr");
+    r.err = options.err_fd == -1 ? read_file(dir / "stderr") : "";
     return r;
 }
 

@@ -1,7 +1,7 @@
 // A tool run as a child process the way hostile cases need it: standard
 // input and output from any path (a FIFO, /dev/full, /dev/zero), limits on
-// file size and address space, its peak memory, and a run that can be
-// signalled once it has started.
+// file size and address space, closed or given streams, its peak memory,
+// and a run that can be signalled once it has started.
 #pragma once
 
 #include "support/test_support.h"
@@ -16,6 +16,8 @@ struct child_options {
     std::string out;  // standard output's path; empty: dir's file "stdout", read back
     rlim_t file_size = RLIM_INFINITY;
     rlim_t address_space = RLIM_INFINITY;
+    std::vector<int> closed;  // standard streams it starts without (2>&-)
+    int err_fd = -1;          // a descriptor of this process's as its stderr; -1: dir's "stderr"
 };
 
 struct child_result {
