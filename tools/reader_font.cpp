@@ -15,6 +15,7 @@
 //         --help            print this and exit
 #include "common/fail.h"
 #include "common/output.h"
+#include "common/streams.h"
 #include "font/render.h"
 
 #include <SDL.h>
@@ -128,6 +129,7 @@ std::string bmp_file(const font_strip& strip, const std::string& name)
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     options o = parse(argc, argv);
     const std::vector<FT_ULong> map = strip_characters(o.table);
     std::vector<output> out = {open_output(o.output)};

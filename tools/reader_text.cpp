@@ -17,6 +17,7 @@
 #include "char_tables.h"
 #include "common/fail.h"
 #include "common/output.h"
+#include "common/streams.h"
 #include "common/utf8.h"
 #include "text/boilerplate.h"
 #include "text/encode.h"
@@ -215,6 +216,7 @@ void convert_into(const options& o, encoder& e)
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     const options o = parse(argc, argv);
     const auto e = std::make_unique<encoder>();
     start_encoder(*e, o.table);

@@ -2,6 +2,7 @@
 // a regular file; standard output by name; a replaced file keeps its
 // permissions; no temporary file is left by an error, a full disk, a
 // file-size limit or an ending signal; with -d, every output or none.
+#include "tiny_font.h"
 #include "tool_child.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,44 @@ TEST(ToolOutput, AnEndingSignalLeavesNoTemporaryFile)
         EXPECT_EQ(r.signal, signal_number);
         EXPECT_EQ(names_in(out), std::vector<std::string>{"book.txt"}) << strsignal(signal_number);
         EXPECT_EQ(read_file(out + "/book.txt"), "old");
+    }
+}
+
+// Started without a standard stream (2>&-, >&-), a tool's first file took
+// its number: its warning, or reader-font's table, landed inside the
+// output with status 0. The output is the same as with every stream open.
+TEST(ToolOutput, AClosedStandardStreamNeverTakesTheOutput)
+{
+    temp_dir dir;
+    write_file(dir / "snowman.txt", "A snow\xE2\x98\x83man.\n");  // U+2603 becomes "?", said
+    write_file(dir / "only-a.ttf", tiny_font(1000, {{'A', 100, 0, 500, 400, 600}}));  // lacks 216
+    struct {
+        const char* what;
+        const char* program;
+        std::vector<std::string> args;  // after -o OUTPUT
+        int closed;
+    } cases[] = {
+        {"reader-text 2>&-, warning of a \"?\"", READER_TEXT, {dir / "snowman.txt"}, 2},
+        {"reader-font 2>&-, warning of blank glyphs", READER_FONT, {dir / "only-a.ttf"}, 2},
+        {"reader-font -p >&-", READER_FONT, {"-p", SANS}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> open_args = {"-o", dir / "open"},
+                                 closed_args = {"-o", dir / "closed"};
+        open_args.insert(open_args.end(), c.args.begin(), c.args.end());
+        closed_args.insert(closed_args.end(), c.args.begin(), c.args.end());
+        const child_result open = run_child(c.program, dir, open_args);
+        ASSERT_EQ(open.status, 0) << c.what << ": " << open.err;
+        child_options without;
+        without.closed = {c.closed};
+        const child_result closed = run_child(c.program, dir, closed_args, without);
+        EXPECT_EQ(closed.status, 0) << c.what;
+        const std::string made = read_file(dir / "closed");
+        EXPECT_TRUE(made == read_file(dir / "open"))
+            << c.what << ": " << made.size() << " bytes, starting " << made.substr(0, 40);
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"closed", "only-a.ttf", "open",
+                                                                "snowman.txt", "stderr", "stdout"}))
+            << c.what << ": a temporary file left";
     }
 }
 
