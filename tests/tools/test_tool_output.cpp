@@ -211,6 +211,40 @@ TEST(ToolOutput, AnEndingSignalLeavesNoTemporaryFile)
     }
 }
 
+// Standard error a pipe whose reader has gone: the warning's write raised
+// SIGPIPE, which ended the run and left its temporary file beside the old
+// output. The run ends so still, with nothing of it left.
+TEST(ToolOutput, AStandardErrorWhoseReaderHasGoneLeavesNoTemporaryFile)
+{
+    temp_dir dir;
+    write_file(dir / "snowman.txt", "A snow\xE2\x98\x83man.\n");
+    write_file(dir / "only-a.ttf", tiny_font(1000, {{'A', 100, 0, 500, 400, 600}}));
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {READER_TEXT, {"-d", out, dir / "snowman.txt"}, "snowman.txt"},
+        {READER_FONT, {"-o", out + "/font.bmp", dir / "only-a.ttf"}, "font.bmp"},
+    };
+    for (const auto& c : cases) {
+        write_file(out + "/" + c.output, "old");
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        close(ends[0]);
+        child_options options;
+        options.err_fd = ends[1];
+        const child_result r = run_child(c.program, dir, c.args, options);
+        close(ends[1]);
+        EXPECT_EQ(r.signal, SIGPIPE) << c.output << ": status " << r.status;
+        EXPECT_EQ(names_in(out), std::vector<std::string>{c.output}) << "a temporary file left";
+        EXPECT_EQ(read_file(out + "/" + c.output), "old");
+        unlink((out + "/" + c.output).c_str());
+    }
+}
+
 // Started without a standard stream (2>&-, >&-), a tool's first file took
 // its number: its warning, or reader-font's table, landed inside the
 // output with status 0. The output is the same as with every stream open.

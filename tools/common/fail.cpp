@@ -18,7 +18,9 @@ namespace {
 
 std::vector<std::string> temporary_files;
 void (*fail_action)() = nullptr;
-constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// SIGPIPE among them: a warning written to a standard error whose reader
+// has gone ends the run as the shell's pipe means it to, and nothing stays
+constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM};
 
 void remove_temporary_files()
 {

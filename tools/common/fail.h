@@ -1,6 +1,6 @@
 // How the PC tools give up: one line on stderr that starts with the tool's
 // name, every temporary file of the run removed, exit status 1. A run
-// ended by SIGHUP, SIGINT, SIGQUIT or SIGTERM removes them too.
+// ended by SIGHUP, SIGINT, SIGPIPE, SIGQUIT or SIGTERM removes them too.
 #pragma once
 
 #include <csignal>
