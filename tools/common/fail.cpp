@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,15 +50,29 @@ void catch_ending_signals()
     }
 }
 
-// The message as one line, whatever a file name holds.
+// The message as one line that drives no terminal, whatever a file name
+// holds: each control byte is shown as \xHH, and so is a C1 control in
+// its UTF-8 form (a terminal may take U+009B for CSI).
 void say(const char* format, va_list args)
 {
     char line[2048];
     vsnprintf(line, sizeof line, format, args);
-    for (char* c = line; *c; c++)
-        if (*c == '\n' || *c == '\r')
-            *c = '?';
-    fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
+    std::string shown;
+    for (const char* c = line; *c; c++) {
+        const auto byte = uint8_t(*c);
+        const bool c1 = byte == 0xC2 && uint8_t(c[1]) >= 0x80 && uint8_t(c[1]) < 0xA0;
+        if (byte >= 0x20 && byte != 0x7F && !c1) {
+            shown += *c;
+            continue;
+        }
+        for (int k = 0; k <= int(c1); k++) {
+            char code[5];
+            snprintf(code, sizeof code, "\\x%02X", unsigned(uint8_t(c[k])));
+            shown += code;
+        }
+        c += c1;
+    }
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name, shown.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // How the PC tools give up: one line on stderr that starts with the tool's
-// name, every temporary file of the run removed, exit status 1. A run
-// ended by SIGHUP, SIGINT, SIGPIPE, SIGQUIT or SIGTERM removes them too.
+// name (its control bytes shown as \xHH, whatever a file name holds),
+// every temporary file of the run removed, exit status 1. A run ended by
+// SIGHUP, SIGINT, SIGPIPE, SIGQUIT or SIGTERM removes them too.
 #pragma once
 
 #include <csignal>
