@@ -6,6 +6,7 @@
 
 #include "support/test_support.h"
 
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -37,6 +38,17 @@ inline child_result run_child(const char* program, const temp_dir& dir,
 {
     return wait_child(start_child(program, dir, args, options), dir, options);
 }
+
+// Runs program as run_child does, and changes the file at path (change
+// does it) at a moment of the child's own: once it has mapped the
+// descriptor it opened path on, when it first reads that descriptor, or
+// when it closes it. The child is traced until then and let go; *changed
+// says whether the moment came.
+enum class moment { mapped, first_read, close };
+child_result run_child_changing(const char* program, const temp_dir& dir,
+                                const std::vector<std::string>& args, const std::string& path,
+                                moment when, const std::function<void()>& change, bool* changed,
+                                const child_options& options = {});
 
 // Waits until a file whose name starts with prefix appears in folder, for
 // at most a minute; its name, or "" at the deadline.
