@@ -140,6 +140,7 @@ void convert(const std::string& input, const options& o, encoder& e, output& out
                              : text.marked_up ? unwrap_mode::paragraphs
                                               : unwrap_mode::judge;
     unwrap(book.body, mode, e, [&](std::string_view piece) { put(out, piece); });
+    check_unchanged(bytes, input);
     report_unknown(e, input, o);
 }
 

@@ -8,7 +8,9 @@
 #include <minizip/zip.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -193,6 +195,63 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
             r.err.find(dir / c.name) == 13)
             r.err.clear();
         expect(r, c.expected, c.what);
+    }
+}
+
+// An input changed while the tool runs, as a sync tool or a download
+// rewriting the book changes it, or as a damaged card fails to read it:
+// cut short once the tool had mapped it, the text faulted (SIGBUS) when it
+// was next touched and the temporary file stayed; rewritten, it was read as
+// a mix of two files. Each is now an error, the old output stays, and
+// nothing else does.
+TEST(ReaderTextHostile, AnInputThatChangesWhileItIsRead)
+{
+    temp_dir dir;
+    std::string book;
+    for (int k = 0; book.size() < (1 << 20); k++)
+        book += "A line of the book, number " + std::to_string(k) + ".\n\n";
+    write_file(dir / "whole.txt", book);
+    write_zip(dir / "whole.epub",
+              epub("<package>" + ONE_CHAPTER +
+                       "</manifest><spine><itemref idref=\"c\"/></spine></package>",
+                   {{"c.xhtml", page("<p>" + book + "</p>")}}));
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    enum class change { to_nothing, to_half, rewritten };
+    struct {
+        const char* input;
+        change how;
+    } cases[] = {
+        {"whole.txt", change::to_nothing}, {"whole.txt", change::to_half},
+        {"whole.txt", change::rewritten},  {"whole.epub", change::to_nothing},
+        {"whole.epub", change::to_half},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.input) + ", change " + std::to_string(int(c.how));
+        const std::string whole = read_file(dir / c.input);
+        const std::string input = dir / (std::string("changing-") + c.input);
+        write_file(input, whole);
+        // a time of change long past, which any change now makes another
+        const timespec long_ago[2] = {{946684800, 0}, {946684800, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, input.c_str(), long_ago, 0), 0);
+        write_file(out + "/book.txt", "old");
+        bool changed = false;
+        const child_result r = run_child_changing(
+            READER_TEXT, dir, {"-o", out + "/book.txt", input}, input, moment::mapped,
+            [&] {
+                if (truncate(input.c_str(), c.how == change::to_half ? off_t(whole.size() / 2) : 0))
+                    ADD_FAILURE() << "truncate " << input;
+                if (c.how == change::rewritten)
+                    write_file(input, whole);
+            },
+            &changed);
+        EXPECT_TRUE(changed) << what << ": the moment to change it never came";
+        EXPECT_EQ(r.signal, 0) << what << ": " << strsignal(r.signal);
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_EQ(r.err, "reader-text: cannot read " + input + ": it changed while it was read\n")
+            << what;
+        EXPECT_EQ(read_file(out + "/book.txt"), "old") << what;
+        EXPECT_EQ(names_in(out), std::vector<std::string>{"book.txt"}) << what;
     }
 }
 

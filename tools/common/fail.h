@@ -13,6 +13,12 @@
 // instead of ending the run (it must not return; a throw does).
 void set_fail_action(void (*action)());
 
+// While a file is mapped, a fault in reading it (SIGBUS: the file was cut
+// short while the run read it) ends the run as fail does, with this line,
+// until stop_failing_on_bus_error.
+void fail_on_bus_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void stop_failing_on_bus_error();
+
 // The same line without giving up, for what the user should know.
 void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -175,8 +175,12 @@ bool known_encoding(const char* encoding)
 
 input_bytes::~input_bytes()
 {
-    if (map)
+    if (map) {
         munmap(map, bytes.size());
+        stop_failing_on_bus_error();
+    }
+    if (fd > 0)  // never standard input's
+        close(fd);
 }
 
 void read_input(const std::string& path, input_bytes& in)
@@ -191,11 +195,14 @@ void read_input(const std::string& path, input_bytes& in)
     if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > MOST)
         fail_too_large(path);
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        fail_on_bus_error("cannot read %s: it changed while it was read", path.c_str());
         void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map != MAP_FAILED) {
             in.map = map;
             in.bytes = std::string_view(static_cast<const char*>(map), size_t(st.st_size));
-            close(fd);
+            in.fd = fd;
+            in.size = st.st_size;
+            in.changed = st.st_mtim;
             if (binary_head(in.bytes.substr(0, SNIFF), path))
                 fail_binary(path);
             // the rest populated at once: one call maps what page faults
@@ -203,32 +210,27 @@ void read_input(const std::string& path, input_bytes& in)
             madvise(map, in.bytes.size(), MADV_POPULATE_READ);
             return;
         }
+        stop_failing_on_bus_error();
     }
-    std::string& bytes = in.read;
-    bytes.resize(65536);
-    size_t size = 0;
-    bool head_checked = false;
-    for (ssize_t got; (got = read(fd, bytes.data() + size, bytes.size() - size)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot read %s: %s", path.c_str(), strerror(errno));
-        }
-        size += size_t(got);
-        if (!head_checked && size >= SNIFF) {
-            head_checked = true;
-            if (binary_head(std::string_view(bytes).substr(0, SNIFF), path))
-                fail_binary(path);
-        }
-        if (size > MOST)
-            fail_too_large(path);
-        if (size == bytes.size())
-            bytes.resize(std::min(bytes.size() * 2, MOST + 1));
-    }
-    bytes.resize(size);
-    in.bytes = bytes;
+    // a binary file is known by its first 8 KB, before the rest is read
+    const auto check_head = [&](std::string_view head) {
+        if (binary_head(head, path))
+            fail_binary(path);
+    };
+    if (!read_whole(fd, path, MOST, in.read, check_head, SNIFF))
+        fail_too_large(path);
+    in.bytes = in.read.bytes();
     if (!standard_input)
         close(fd);
+}
+
+void check_unchanged(const input_bytes& in, const std::string& path)
+{
+    struct stat now;
+    if (in.fd != -1 &&
+        (fstat(in.fd, &now) != 0 || now.st_size != in.size ||
+         now.st_mtim.tv_sec != in.changed.tv_sec || now.st_mtim.tv_nsec != in.changed.tv_nsec))
+        fail("cannot read %s: it changed while it was read", path.c_str());
 }
 
 // UTF-8 as it is, unless a lone CR needs a copy made.
