@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +101,56 @@ TEST(ReaderFontHostile, AdvancesPastAnyStripAreSummedExactly)
               std::string::npos)
         << r.err;
     EXPECT_EQ(access((dir / "font.bmp").c_str(), F_OK), -1);
+}
+
+// A font changed while the tool runs: FreeType mapped it, so a font cut to
+// nothing once opened faulted (SIGBUS) as its glyphs were read, and the
+// temporary font.bmp stayed. Read into memory first, a font cut once read
+// makes the same strip; one cut as it is read is an error; the old strip
+// stays and nothing else does.
+TEST(ReaderFontHostile, AFontThatChangesWhileItIsRead)
+{
+    temp_dir dir;
+    const std::string sans = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    write_file(dir / "whole.ttf", sans);
+    const child_result whole =
+        run_child(READER_FONT, dir, {"-o", dir / "whole.bmp", dir / "whole.ttf"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    struct {
+        moment when;
+        off_t size;
+        int status;
+        const char* what;
+    } cases[] = {
+        {moment::close, 0, 0, "cut to nothing once read"},
+        {moment::first_read, off_t(sans.size() / 2), 1, "cut to half as it is read"},
+    };
+    for (const auto& c : cases) {
+        const std::string font = dir / "changing.ttf";
+        write_file(font, sans);
+        write_file(out + "/font.bmp", "old");
+        bool changed = false;
+        const child_result r = run_child_changing(
+            READER_FONT, dir, {"-o", out + "/font.bmp", font}, font, c.when,
+            [&] {
+                if (truncate(font.c_str(), c.size) != 0)
+                    ADD_FAILURE() << "truncate " << font;
+            },
+            &changed);
+        EXPECT_TRUE(changed) << c.what << ": the moment to change it never came";
+        EXPECT_EQ(r.signal, 0) << c.what << ": " << strsignal(r.signal);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(read_file(out + "/font.bmp") == read_file(dir / "whole.bmp")) << c.what;
+        } else {
+            EXPECT_EQ(r.err,
+                      "reader-font: cannot read " + font + ": it changed while it was read\n");
+            EXPECT_EQ(read_file(out + "/font.bmp"), "old") << c.what;
+        }
+        EXPECT_EQ(names_in(out), std::vector<std::string>{"font.bmp"}) << c.what;
+    }
 }
 
 TEST(ReaderFontHostile, ColoursAreSixHexadecimalDigits)
