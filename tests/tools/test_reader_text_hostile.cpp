@@ -198,6 +198,62 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
     }
 }
 
+// Books that cannot be read, and books that looked so: onto an existing
+// output, each ends with its text, or with one line naming it and the old
+// output as it was.
+TEST(ReaderTextHostile, BooksThatCannotBeReadLeaveTheOldOutput)
+{
+    temp_dir dir;
+    const std::string package =
+        "<package>" + ONE_CHAPTER + "</manifest><spine><itemref idref=\"c\"/></spine></package>";
+    write_zip(dir / "whole.epub", epub(package, {{"c.xhtml", page("<p>The chapter.</p>")}}));
+    const std::string book = read_file(dir / "whole.epub");
+    write_zip(dir / "texts.zip", {{"a.txt", "A text in a zip.\n"}});
+    struct {
+        const char* what;
+        std::string name, bytes;
+        outcome expected;
+    } cases[] = {
+        {"an empty .epub (a download that failed)", "book.epub", "", {1, "book.epub is empty"}},
+        {"an empty text", "book.txt", "", {1, "book.txt is empty"}},
+        {"a zip that is no EPUB",
+         "texts.zip",
+         read_file(dir / "texts.zip"),
+         {1, "texts.zip: a zip that is no EPUB: it holds no META-INF/container.xml"}},
+        {"a truncated EPUB",
+         "book.epub",
+         book.substr(0, book.size() / 2),
+         {1, "book.epub: damaged EPUB"}},
+        {"a .epub of PK and then garbage",
+         "book.epub",
+         "PK" + std::string(300, 'x'),
+         {1, "book.epub: damaged EPUB"}},
+        {"a zip's signature and then garbage",
+         "book",
+         std::string("PK\x03\x04", 4) + "garbage",
+         {1, "book: damaged EPUB"}},
+    };
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    for (const auto& c : cases) {
+        write_file(dir / c.name, c.bytes);
+        write_file(out + "/book.txt", "old");
+        const child_result r = run_child(READER_TEXT, dir, {"-o", out + "/book.txt", dir / c.name});
+        EXPECT_EQ(r.status, c.expected.status) << c.what << ": " << r.err;
+        if (c.expected.status == 0) {
+            EXPECT_EQ(read_file(out + "/book.txt"), c.expected.text_or_message) << c.what;
+        } else {
+            EXPECT_EQ(read_file(out + "/book.txt"), "old") << c.what;
+            EXPECT_EQ(r.err.rfind("reader-text: " + (dir / ""), 0), 0u) << c.what << ": " << r.err;
+            EXPECT_NE(r.err.find(c.expected.text_or_message), std::string::npos)
+                << c.what << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what;
+        }
+        EXPECT_EQ(names_in(out), std::vector<std::string>{"book.txt"}) << c.what;
+        unlink((dir / c.name).c_str());
+    }
+}
+
 // An input changed while the tool runs, as a sync tool or a download
 // rewriting the book changes it, or as a damaged card fails to read it:
 // cut short once the tool had mapped it, the text faulted (SIGBUS) when it
@@ -296,14 +352,15 @@ TEST(ReaderTextHostile, SizesAreBounded)
            "3 GiB of HTML");
 
     // 8 MB of two-byte lines in one block
-    write_file(dir / "empty.txt", "");
+    write_file(dir / "one-line.txt", "a\n");  // an empty input is an error
     write_file(dir / "short.txt", repeated("a\n", 4 << 20));
-    const child_result empty = run_child(READER_TEXT, dir, {dir / "empty.txt"});
+    const child_result one_line = run_child(READER_TEXT, dir, {dir / "one-line.txt"});
     const child_result lines = run_child(READER_TEXT, dir, {dir / "short.txt"});
+    EXPECT_EQ(one_line.status, 0) << one_line.err;
     EXPECT_EQ(lines.status, 0) << lines.err;
     EXPECT_EQ(lines.out.size(), size_t(8) << 20);
-    EXPECT_LE(lines.peak_kib - empty.peak_kib, 4 * 8 * 1024)
-        << "peak memory above an empty input, KiB";
+    EXPECT_LE(lines.peak_kib - one_line.peak_kib, 4 * 8 * 1024)
+        << "peak memory above a one-line input, KiB";
 }
 
 }  // namespace

@@ -72,22 +72,27 @@ void to_lf(std::string& s)
     s.resize(write);
 }
 
-bool html_name(const std::string& name)
+std::string extension(const std::string& name)
 {
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    const std::string ext = lower_ascii(name.substr(dot + 1));
+    return dot == std::string::npos ? "" : lower_ascii(name.substr(dot + 1));
+}
+
+bool html_name(const std::string& name)
+{
+    const std::string ext = extension(name);
     return ext == "html" || ext == "htm" || ext == "xhtml";
 }
+
+bool epub_name(const std::string& name) { return extension(name) == "epub"; }
 
 // What decode_input calls a binary file, from its first 8 KB: NUL bytes
 // that are not UTF-16's, in what is neither a zip, nor HTML, nor marked.
 bool binary_head(std::string_view head, const std::string& name)
 {
-    if (starts_with(head, "PK\x03\x04") || html_name(name) || looks_like_html(head) ||
-        starts_with(head, "\xEF\xBB\xBF") || starts_with(head, "\xFF\xFE") ||
-        starts_with(head, "\xFE\xFF"))
+    if (starts_with(head, "PK\x03\x04") || epub_name(name) || html_name(name) ||
+        looks_like_html(head) || starts_with(head, "\xEF\xBB\xBF") ||
+        starts_with(head, "\xFF\xFE") || starts_with(head, "\xFE\xFF"))
         return false;
     const char* from = utf16_by_nuls(head);
     return from && !*from;
@@ -250,10 +255,23 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
                   text_input& text)
 {
     text.marked_up = true;
-    if (is_epub(b)) {
-        text.made = epub_text(b, name);
-        text.utf8 = text.made;
-        return;
+    // nothing to prepare (a download that failed) is no book: the old
+    // output stays
+    if (b.empty())
+        fail("%s is empty", name == "-" ? "standard input" : name.c_str());
+    switch (zip_kind_of(b)) {
+        case zip_kind::epub:
+            text.made = epub_text(b, name);
+            text.utf8 = text.made;
+            return;
+        case zip_kind::other:
+            fail("%s: a zip that is no EPUB: it holds no %s", name.c_str(), CONTAINER);
+        case zip_kind::damaged:
+            fail("%s: damaged EPUB: its zip is cut short or broken", name.c_str());
+        case zip_kind::none:
+            if (epub_name(name))
+                fail("%s: damaged EPUB: it is no zip", name.c_str());
+            break;
     }
     if (html_name(name) || looks_like_html(b)) {
         text.made = html_text(b, name, encoding);

@@ -325,8 +325,6 @@ std::string html_text(std::string_view document, const std::string& name, const 
 
 namespace {
 
-constexpr const char* CONTAINER = "META-INF/container.xml";
-
 // The zip as minizip reads it: from the bytes in memory, through its file
 // callbacks, never past their end.
 struct memory {
@@ -542,16 +540,17 @@ bool chapter_item(const manifest_item& item)
 
 }  // namespace
 
-bool is_epub(std::string_view bytes)
+zip_kind zip_kind_of(std::string_view bytes)
 {
     if (bytes.substr(0, 4) != std::string_view("PK\x03\x04", 4))
-        return false;
+        return zip_kind::none;
     memory m{bytes};
     unzFile zip = open_zip(&m);
-    const bool epub = zip && unzLocateFile(zip, CONTAINER, 2) == UNZ_OK;
-    if (zip)
-        unzClose(zip);
-    return epub;
+    if (!zip)
+        return zip_kind::damaged;
+    const bool epub = unzLocateFile(zip, CONTAINER, 2) == UNZ_OK;
+    unzClose(zip);
+    return epub ? zip_kind::epub : zip_kind::other;
 }
 
 std::string epub_text(std::string_view bytes, const std::string& name)
