@@ -209,6 +209,31 @@ TEST(ReaderTextHostile, BooksThatCannotBeReadLeaveTheOldOutput)
     write_zip(dir / "whole.epub", epub(package, {{"c.xhtml", page("<p>The chapter.</p>")}}));
     const std::string book = read_file(dir / "whole.epub");
     write_zip(dir / "texts.zip", {{"a.txt", "A text in a zip.\n"}});
+    // a shop's book: its chapter ciphertext, which encryption.xml lists;
+    // another that obfuscates only its font, as EPUB allows
+    std::string ciphertext;
+    for (uint32_t k = 0, x = 12345; k < 1024; k++)
+        ciphertext += char((x = x * 1103515245 + 12345) >> 24);
+    const auto encrypting = [](const std::string& algorithm, const std::string& uri) {
+        return "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+               "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+               "<enc:EncryptionMethod Algorithm=\"" +
+               algorithm + "\"/><enc:CipherData><enc:CipherReference URI=\"" + uri +
+               "\"/></enc:CipherData></enc:EncryptedData></encryption>";
+    };
+    write_zip(
+        dir / "drm.epub",
+        epub(package, {{"c.xhtml", ciphertext},
+                       {"META-INF/encryption.xml",
+                        encrypting("http://www.w3.org/2001/04/xmlenc#aes128-cbc", "c.xhtml")}}));
+    write_zip(dir / "font.epub",
+              epub("<package>" + ONE_CHAPTER +
+                       "<item id=\"f\" href=\"f.otf\" media-type=\"font/otf\"/></manifest>"
+                       "<spine><itemref idref=\"c\"/></spine></package>",
+                   {{"c.xhtml", page("<p>The chapter.</p>")},
+                    {"f.otf", ciphertext},
+                    {"META-INF/encryption.xml",
+                     encrypting("http://www.idpf.org/2008/embedding", "f.otf")}}));
     struct {
         const char* what;
         std::string name, bytes;
@@ -232,6 +257,14 @@ TEST(ReaderTextHostile, BooksThatCannotBeReadLeaveTheOldOutput)
          "book",
          std::string("PK\x03\x04", 4) + "garbage",
          {1, "book: damaged EPUB"}},
+        {"an EPUB whose chapter encryption.xml lists (a shop's DRM)",
+         "book.epub",
+         read_file(dir / "drm.epub"),
+         {1, "book.epub: encrypted (DRM): cannot be read"}},
+        {"an EPUB whose only encrypted member is an obfuscated font",
+         "book.epub",
+         read_file(dir / "font.epub"),
+         {0, "The chapter.\n"}},
     };
     const std::string out = dir / "out";
     mkdir(out.c_str(), 0755);

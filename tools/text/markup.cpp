@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -459,7 +460,10 @@ xmlDocPtr read_xml(const archive& a, const std::string& path, const std::string&
     if (doc && doc->intSubset && (doc->intSubset->entities || doc->intSubset->pentities)) {
         xmlFreeDoc(doc);
         fail("%s: its %s declares entities, which an EPUB's %s has no need of", a.name.c_str(),
-             path.c_str(), path == CONTAINER ? "container" : "package");
+             path.c_str(),
+             path == CONTAINER    ? "container"
+             : path == ENCRYPTION ? "list of encrypted members"
+                                  : "package");
     }
     return doc;
 }
@@ -517,6 +521,27 @@ bool has_token(const std::string& list, const char* token)
         k += n;
     }
     return false;
+}
+
+// The members META-INF/encryption.xml says are encrypted, each by the path
+// its CipherReference gives from the zip's root, in lower case (members
+// are found in any case). A shop's book lists its chapters there (DRM); a
+// book that only obfuscates its fonts, as EPUB allows, lists only those,
+// which are never read.
+std::unordered_set<std::string> encrypted_members(archive& a)
+{
+    std::unordered_set<std::string> paths;
+    std::string bytes;
+    if (!member(a, ENCRYPTION, &bytes))
+        return paths;
+    xmlDocPtr doc = read_xml(a, ENCRYPTION, bytes);
+    if (!doc)
+        return paths;
+    for (const xmlNode* n = xmlDocGetRootElement(doc); n; n = next_node(n))
+        if (named(n, "CipherReference"))
+            paths.insert(lower_ascii(resolve("", attribute(n, "URI"))));
+    xmlFreeDoc(doc);
+    return paths;
 }
 
 struct manifest_item {
@@ -582,6 +607,7 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         fail("%s: an EPUB without a readable package (%s)", name.c_str(),
              package_path.empty() ? "META-INF/container.xml names none" : package_path.c_str());
     const std::string base_dir = package_path.substr(0, package_path.rfind('/') + 1);
+    const std::unordered_set<std::string> encrypted = encrypted_members(a);
 
     // the manifest: every item, and the first of each id
     std::vector<manifest_item> items;
@@ -611,6 +637,8 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         if (has_token(item.properties, "nav") || !chapter_item(item))
             continue;
         const std::string path = resolve(base_dir, item.href);
+        if (encrypted.count(lower_ascii(path)))
+            fail("%s: encrypted (DRM): cannot be read", name.c_str());
         std::string document;
         if (!member(a, path, &document))
             fail("%s: its spine names %s, which it does not hold", name.c_str(), path.c_str());

@@ -12,6 +12,7 @@
 enum class zip_kind { none, epub, other, damaged };
 zip_kind zip_kind_of(std::string_view bytes);
 constexpr const char* CONTAINER = "META-INF/container.xml";
+constexpr const char* ENCRYPTION = "META-INF/encryption.xml";
 std::string epub_text(std::string_view zip, const std::string& name);
 
 // A document that opens with <!DOCTYPE html> or <html>.
