@@ -1061,10 +1061,12 @@ TEST(ReaderText, DecodesEachEncoding)
 {
     // "Caf\u00e9 \u201cn\u00e4\u00efve\u201d" in each form: the output in cp1252
     const std::string out = "Caf\xE9 \x93n\xE4\xEFve\x94\nLine two.\n";
-    std::string utf16le, utf16be;
+    std::string utf16le, utf16be, utf32le, utf32be;
     for (char16_t c : std::u16string(u"Caf\u00E9 \u201Cn\u00E4\u00EFve\u201D\nLine two.\n")) {
         utf16le += {char(c & 0xFF), char(c >> 8)};
         utf16be += {char(c >> 8), char(c & 0xFF)};
+        utf32le += {char(c & 0xFF), char(c >> 8), '\0', '\0'};
+        utf32be += {'\0', '\0', char(c >> 8), char(c & 0xFF)};
     }
     struct {
         const char* what;
@@ -1084,6 +1086,9 @@ TEST(ReaderText, DecodesEachEncoding)
          out},
         {"UTF-16LE with its mark", "\xFF\xFE" + utf16le, {}, out},
         {"UTF-16BE with its mark", "\xFE\xFF" + utf16be, {}, out},
+        // taken for UTF-16 (NUL bytes in the output), and refused as binary
+        {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0", 4) + utf32le, {}, out},
+        {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF", 4) + utf32be, {}, out},
         {"UTF-16LE without a mark, by its NUL bytes", utf16le, {}, out},
         {"UTF-16BE without a mark", utf16be, {}, out},
         {"not UTF-8: Windows-1252", "Caf\xE9 \x93n\xE4\xEFve\x94\r\nLine two.\r\n", {}, out},

@@ -90,9 +90,9 @@ bool epub_name(const std::string& name) { return extension(name) == "epub"; }
 // that are not UTF-16's, in what is neither a zip, nor HTML, nor marked.
 bool binary_head(std::string_view head, const std::string& name)
 {
+    size_t mark;
     if (starts_with(head, "PK\x03\x04") || epub_name(name) || html_name(name) ||
-        looks_like_html(head) || starts_with(head, "\xEF\xBB\xBF") ||
-        starts_with(head, "\xFF\xFE") || starts_with(head, "\xFE\xFF"))
+        looks_like_html(head) || marked_encoding(head, &mark))
         return false;
     const char* from = utf16_by_nuls(head);
     return from && !*from;
@@ -238,6 +238,25 @@ void check_unchanged(const input_bytes& in, const std::string& path)
         fail("cannot read %s: it changed while it was read", path.c_str());
 }
 
+const char* marked_encoding(std::string_view bytes, size_t* length)
+{
+    // UTF-32LE's mark first: it begins as UTF-16LE's does
+    static const std::pair<std::string_view, const char*> MARKS[] = {
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32LE"},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32BE"},
+        {"\xEF\xBB\xBF", "UTF-8"},
+        {"\xFF\xFE", "UTF-16LE"},
+        {"\xFE\xFF", "UTF-16BE"},
+    };
+    for (const auto& [mark, encoding] : MARKS)
+        if (starts_with(bytes, mark)) {
+            *length = mark.size();
+            return encoding;
+        }
+    *length = 0;
+    return nullptr;
+}
+
 // UTF-8 as it is, unless a lone CR needs a copy made.
 void take_utf8(std::string_view b, bool lone_cr, text_input& text)
 {
@@ -285,11 +304,8 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
     if (utf8_mark)
         if (const utf8_scan u = scan_utf8(b.substr(3)); u.valid)
             return take_utf8(b.substr(3), u.lone_cr, text);
-    const char* from = utf8_mark                    ? "UTF-8"
-                       : starts_with(b, "\xFF\xFE") ? "UTF-16LE"
-                       : starts_with(b, "\xFE\xFF") ? "UTF-16BE"
-                                                    : nullptr;
-    const size_t skip = utf8_mark ? 3 : from ? 2 : 0;
+    size_t skip = 0;
+    const char* from = marked_encoding(b, &skip);
     if (!from) {
         from = utf16_by_nuls(b);
         if (from && !*from)

@@ -46,6 +46,10 @@ struct text_input {
 void decode_input(std::string_view bytes, const std::string& name, const char* encoding,
                   text_input& text);
 
+// The encoding a byte-order mark at the start of bytes names, and the
+// mark's length in *length; null for none.
+const char* marked_encoding(std::string_view bytes, size_t* length);
+
 // in, which is in encoding, as UTF-8 by ICU: what it cannot convert is
 // U+FFFD. name is the input's, for a message.
 std::string to_utf8(std::string_view in, const char* encoding, const std::string& name);

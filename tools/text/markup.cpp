@@ -203,12 +203,9 @@ void characters(void* context, const xmlChar* text, int length)
 // bytes; "" for none, or for one ICU does not know.
 std::string declared_encoding(std::string_view document)
 {
-    if (document.substr(0, 3) == "\xEF\xBB\xBF")
-        return "UTF-8";
-    if (document.substr(0, 2) == "\xFF\xFE")
-        return "UTF-16LE";
-    if (document.substr(0, 2) == "\xFE\xFF")
-        return "UTF-16BE";
+    size_t mark;
+    if (const char* marked = marked_encoding(document, &mark))
+        return marked;
     const std::string head = lower_ascii(document.substr(0, 1024));
     for (const char* key : {"charset", "encoding"}) {
         size_t k = head.find(key);
