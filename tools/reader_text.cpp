@@ -127,7 +127,7 @@ void report_unknown(encoder& e, const std::string& input, const options& o)
 void convert(const std::string& input, const options& o, encoder& e, output& out)
 {
     input_bytes bytes;
-    read_input(input, bytes);
+    read_input(input, o.encoding, bytes);
     text_input text;
     decode_input(bytes.bytes, input, o.encoding, text);
     const book_text book = o.keep_licence ? book_text{"", text.utf8} : cut_boilerplate(text.utf8);

@@ -1136,6 +1136,49 @@ TEST(ReaderText, DecodesEachEncoding)
     EXPECT_EQ(read_file(dir / "out.txt"), "Caf\xE9\n");
 }
 
+// A text in UTF-16 or UTF-32 without a mark, whose encoding -f names:
+// Russian has too few NUL bytes for the pattern of UTF-16's Latin text,
+// and was refused as binary before -f was looked at. Eight lines of the
+// shelf's Boris Godunov come out as their UTF-8 form does.
+TEST(ReaderText, AWideEncodingNamedByFIsUsedWithoutAMark)
+{
+    const std::u32string lines = U"(1598 года, 20 февраля)\n"
+                                 U"Князья Ш у й с к и й и В о р о т ы н с к и й.\n"
+                                 U"В о р о т ы н с к и й\n"
+                                 U"Наряжены мы вместе город ведать,\n"
+                                 U"Но, кажется, нам не за кем смотреть:\n"
+                                 U"Москва пуста; вослед за патриархом\n"
+                                 U"К монастырю пошел и весь народ.\n"
+                                 U"Как думаешь, чем кончится тревога?\n";
+    // each character's bytes, least significant first, in units of width
+    const auto units = [&](int width, bool big_endian) {
+        std::string out;
+        for (const char32_t c : lines)
+            for (int k = 0; k < width; k++)
+                out += char(c >> 8 * (big_endian ? width - 1 - k : k));
+        return out;
+    };
+    std::string utf8;
+    for (const char32_t c : lines)
+        if (c < 0x80)
+            utf8 += char(c);
+        else
+            utf8 += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};  // all below U+0800
+    const std::string expected = prepared(utf8);
+    ASSERT_NE(expected.find("Naryazheny my vmeste gorod vedat'"), std::string::npos) << expected;
+    const struct {
+        const char* encoding;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16LE", units(2, false)},
+        {"UTF-16BE", units(2, true)},
+        {"UTF-32LE", units(4, false)},
+        {"UTF-32BE", units(4, true)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.bytes, {"-f", c.encoding}), expected) << c.encoding;
+}
+
 // Whether the bytes are UTF-8 decides how they are read: each edge of
 // each form's range, inside and across the sixteen bytes the check reads
 // at a time and in the last few, which it reads apart. A text of one "é"

@@ -4,10 +4,10 @@
 // becomes "?"); else the -f encoding; else Windows-1252, unless ICU's
 // detector finds in enough bytes beyond ASCII a single-byte encoding of
 // Cyrillic or Greek (Windows-1251, KOI8-R, ISO-8859-5, Windows-1253,
-// ISO-8859-7), which Latin text never is. NUL bytes mean
-// UTF-16 or a binary file, which the first 8 KB decide before the rest is
-// read. ICU converts, the same in every locale. At most 256 MiB of an
-// input is read: twice the 128 MiB that the reader shows of a document.
+// ISO-8859-7), which Latin text never is. NUL bytes mean UTF-16 (or the
+// -f encoding where that is UTF-16 or UTF-32) or a binary file, which the
+// first 8 KB decide before the rest is read. ICU converts, the same in every locale. At most 256
+// MiB of an input is read: twice the 128 MiB that the reader shows of a document.
 #include "text/input.h"
 
 #include "common/ascii.h"
@@ -87,12 +87,25 @@ bool html_name(const std::string& name)
 bool epub_name(const std::string& name) { return extension(name) == "epub"; }
 
 // What decode_input calls a binary file, from its first 8 KB: NUL bytes
-// that are not UTF-16's, in what is neither a zip, nor HTML, nor marked.
-bool binary_head(std::string_view head, const std::string& name)
+// that are not UTF-16's, in what is neither a zip, nor HTML, nor marked,
+// nor named by -f as UTF-16 or UTF-32.
+// Whether ICU's converter for encoding takes two bytes or more to each
+// character (UTF-16, UTF-32), in whose text NUL bytes are ordinary.
+bool wide_encoding(const char* encoding)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(encoding, &error);
+    const bool wide = U_SUCCESS(error) && ucnv_getMinCharSize(c) >= 2;
+    ucnv_close(c);
+    return wide;
+}
+
+bool binary_head(std::string_view head, const std::string& name, const char* encoding)
 {
     size_t mark;
     if (starts_with(head, "PK\x03\x04") || epub_name(name) || html_name(name) ||
-        looks_like_html(head) || marked_encoding(head, &mark))
+        looks_like_html(head) || marked_encoding(head, &mark) ||
+        (encoding && wide_encoding(encoding)))
         return false;
     const char* from = utf16_by_nuls(head);
     return from && !*from;
@@ -188,7 +201,7 @@ input_bytes::~input_bytes()
         close(fd);
 }
 
-void read_input(const std::string& path, input_bytes& in)
+void read_input(const std::string& path, const char* encoding, input_bytes& in)
 {
     const bool standard_input = path == "-";
     const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY);
@@ -208,7 +221,7 @@ void read_input(const std::string& path, input_bytes& in)
             in.fd = fd;
             in.size = st.st_size;
             in.changed = st.st_mtim;
-            if (binary_head(in.bytes.substr(0, SNIFF), path))
+            if (binary_head(in.bytes.substr(0, SNIFF), path, encoding))
                 fail_binary(path);
             // the rest populated at once: one call maps what page faults
             // would map a few pages at a time
@@ -219,7 +232,7 @@ void read_input(const std::string& path, input_bytes& in)
     }
     // a binary file is known by its first 8 KB, before the rest is read
     const auto check_head = [&](std::string_view head) {
-        if (binary_head(head, path))
+        if (binary_head(head, path, encoding))
             fail_binary(path);
     };
     if (!read_whole(fd, path, MOST, in.read, check_head, SNIFF))
@@ -308,7 +321,12 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
     const char* from = marked_encoding(b, &skip);
     if (!from) {
         from = utf16_by_nuls(b);
-        if (from && !*from)
+        // NUL bytes in a text of an encoding named by -f whose characters
+        // are two or four bytes: that encoding, whatever their pattern (a
+        // text of other scripts than Latin has too few for it)
+        if (from && encoding && wide_encoding(encoding))
+            from = encoding;
+        else if (from && !*from)
             fail_binary(name);
     }
     if (!from) {

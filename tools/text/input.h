@@ -27,8 +27,9 @@ struct input_bytes {
     ~input_bytes();
 };
 
-// The whole of path, or of standard input for "-".
-void read_input(const std::string& path, input_bytes& in);
+// The whole of path, or of standard input for "-"; encoding is -f's, for
+// a text that holds NUL bytes by its encoding (UTF-16 without a mark).
+void read_input(const std::string& path, const char* encoding, input_bytes& in);
 
 // Fails when a mapped input is no longer as it was when mapped (cut short,
 // rewritten): what was read of it may be a mix of two files.
