@@ -55,6 +55,14 @@ TEST(ReaderFontHostile, FontsThatCannotMakeAStrip)
     // at one pixel to the em
     write_file(dir / "giant.ttf",
                tiny_font(16, {{'A', 1, 0, 8, 8, 10}, {'B', -32000, -32000, 32000, 32000, 10}}));
+    // glyphs that are there but draw nothing: a Type 1 font's without an
+    // outline, a TrueType font's of no width
+    std::vector<std::pair<uint32_t, int>> letters;
+    for (uint32_t c = 'A'; c <= 'Z'; c++)
+        letters.emplace_back(c, 600);
+    write_file(dir / "empty.pfa", tiny_type1("0.001 0 0 0.001 0 0", letters));
+    write_file(dir / "square.pfa", tiny_type1("0.001 0 0 0.001 0 0", letters, 500));  // 'A' inked
+    write_file(dir / "flat.ttf", tiny_font(1000, {{'A', 100, 0, 100, 400, 600}}));
     ASSERT_EQ(mkfifo((dir / "fifo.ttf").c_str(), 0644), 0);
     struct {
         const char* font;
@@ -67,6 +75,10 @@ TEST(ReaderFontHostile, FontsThatCannotMakeAStrip)
         {"giant.ttf", 0, "1 glyph far larger than a line of 14 pixels is left blank",
          2},  // and 215 lacking
         {"fifo.ttf", 1, "a font is a regular file", 1},
+        // a warning of those lacking, then the error
+        {"empty.pfa", 1, "draws nothing for any character of cp1252: every glyph is empty", 2},
+        {"flat.ttf", 1, "draws nothing for any character of cp1252: every glyph is empty", 2},
+        {"square.pfa", 0, "lacks 191 of the 217 characters of cp1252", 1},
     };
     for (const auto& c : cases) {
         const child_result r = run_child(READER_FONT, dir, {"-o", dir / "font.bmp", dir / c.font});

@@ -3,7 +3,8 @@
 // read at whatever depth the font holds it, laid side by side between
 // separator columns in colours the 16-bit screen keeps exactly. A glyph too
 // large for any line is left blank, and a face with none of the table's
-// glyphs is refused. reader-font writes the strip; its fuzz target checks it.
+// glyphs, or with no ink in any, is refused. reader-font writes the strip; its fuzz target checks
+// it.
 #pragma once
 
 #include <ft2build.h>
@@ -42,7 +43,7 @@ struct font_strip {
 
 // The strip of face, by its Unicode charmap, for the bytes of characters
 // (from strip_characters of table). Warns of missing and blank glyphs, and
-// fails when the face has no outlines, none of the glyphs, or would make a
-// strip too wide to load; font and table name them.
+// fails when the face has no outlines, none of the glyphs, no ink in any,
+// or would make a strip too wide to load; font and table name them.
 font_strip render_strip(FT_Library library, FT_Face face, const std::vector<FT_ULong>& characters,
                         const strip_style& style, const char* font, const char* table);
