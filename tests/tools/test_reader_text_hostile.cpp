@@ -177,6 +177,28 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
          "<html><head><meta charset=\"utf-8\"></head><body><p>" + accents + " \xFF " + accents +
              "</p></body></html>",
          {0, accents_out + " ? " + accents_out + "\n"}},
+        // labels as browsers read them: Windows-1252's 0x80 to 0x9F were "?"
+        {"HTML labelled ISO-8859-1, with Windows-1252's quotes and dashes",
+         "page.html",
+         "<html><head><meta charset=\"iso-8859-1\"></head><body><p>\x93"
+         "Caf\xE9\x94 \x97 "
+         "\x85</p></body></html>",
+         {0, "\x93"
+             "Caf\xE9\x94 \x97 \x85\n"}},
+        {"HTML labelled latin1 in an old http-equiv",
+         "page.htm",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=latin1\">"
+         "</head><body><p>it\x92s</p></body></html>",
+         {0, "it\x92s\n"}},
+        {"XHTML declared US-ASCII",
+         "page.html",
+         "<?xml version=\"1.0\" encoding=\"us-ascii\"?><html><body><p>\x80 5</p></body></html>",
+         {0, "\x80 5\n"}},
+        // the whole text came out as romanised CJK
+        {"a page not in UTF-16 whose meta says utf-16",
+         "page.html",
+         "<html><head><meta charset=\"utf-16\"></head><body><p>" + accents + "</p></body></html>",
+         {0, accents_out + "\n"}},
         {"plain UTF-8 with a stray byte",
          "in.txt",
          repeated(accents + " ", 4) + "\xFF end.\n",

@@ -11,6 +11,7 @@
 #include "common/fail.h"
 #include "common/utf8.h"
 #include "text/input.h"
+#include "text/web.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -200,7 +201,8 @@ void characters(void* context, const xmlChar* text, int length)
 
 // The encoding a document declares: a byte-order mark, else a charset (of
 // a meta element) or an XML declaration's encoding in its first 1024
-// bytes; "" for none, or for one ICU does not know.
+// bytes, read as browsers read its label; "" for none, or for one ICU does
+// not know.
 std::string declared_encoding(std::string_view document)
 {
     size_t mark;
@@ -217,7 +219,7 @@ std::string declared_encoding(std::string_view document)
         size_t end = k;
         while (end < head.size() && (isalnum(uint8_t(head[end])) || strchr("-_.:", head[end])))
             end++;
-        const std::string name = head.substr(k, end - k);
+        const std::string name = encoding_of_label(head.substr(k, end - k));
         if (!name.empty() && known_encoding(name.c_str()))
             return name;
     }
