@@ -129,6 +129,21 @@ TEST(ReaderTextHostile, Epubs)
         {"an empty spine",
          epub("<package>" + ONE_CHAPTER + "</manifest><spine/></package>", {{"c.xhtml", chapter}}),
          {1, "gives no text"}},
+        // cut from the shelf's Wuthering Heights, its meta as an older
+        // conversion left it: the chapter's XML declaration decides
+        {"a UTF-8 chapter with a stale ISO-8859-1 meta",
+         epub("<package>" + ONE_CHAPTER +
+                  "</manifest><spine><itemref idref=\"c\"/></spine></package>",
+              {{"c.xhtml",
+                "<?xml version='1.0' encoding='utf-8'?>\n\n<html "
+                "xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\"><head>\n<meta "
+                "http-equiv=\"Content-Type\" content=\"text/html;charset=iso-8859-1\"/><title>"
+                "Wuthering Heights | Project Gutenberg</title>\n</head>\n<body><div "
+                "class=\"chapter\">\n<h2>CHAPTER I</h2>\n<p>\n1801\xE2\x80\x94I have just "
+                "returned from a visit to my landlord\xE2\x80\x94the solitary\nneighbour that I "
+                "shall be troubled with.</p></div></body></html>"}}),
+         {0, "CHAPTER I\n\n1801\x97I have just returned from a visit to my landlord\x97the "
+             "solitary neighbour that I shall be troubled with.\n"}},
         {"a chapter with an internal DTD subset",
          epub("<package>" + ONE_CHAPTER +
                   "</manifest><spine><itemref idref=\"c\"/></spine></package>",
@@ -198,6 +213,18 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
         {"a page not in UTF-16 whose meta says utf-16",
          "page.html",
          "<html><head><meta charset=\"utf-16\"></head><body><p>" + accents + "</p></body></html>",
+         {0, accents_out + "\n"}},
+        // XML's declaration and mark decide, never a stale meta: mojibake
+        {"XHTML declared UTF-8 with a stale ISO-8859-1 meta",
+         "page.xhtml",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><html><head><meta http-equiv=\"Content-Type\" "
+         "content=\"text/html; charset=iso-8859-1\"/></head><body><p>" +
+             accents + "</p></body></html>",
+         {0, accents_out + "\n"}},
+        {"XHTML in UTF-8 undeclared, with a stale ISO-8859-1 meta",
+         "page.xhtml",
+         "<html><head><meta charset=\"iso-8859-1\"/></head><body><p>" + accents +
+             "</p></body></html>",
          {0, accents_out + "\n"}},
         {"plain UTF-8 with a stray byte",
          "in.txt",

@@ -202,8 +202,9 @@ void characters(void* context, const xmlChar* text, int length)
 // The encoding a document declares: a byte-order mark, else a charset (of
 // a meta element) or an XML declaration's encoding in its first 1024
 // bytes, read as browsers read its label; "" for none, or for one ICU does
-// not know.
-std::string declared_encoding(std::string_view document)
+// not know. XHTML is XML, whose declaration and mark alone decide: a meta
+// element there is often a stale one, left from a conversion.
+std::string declared_encoding(std::string_view document, bool xhtml)
 {
     size_t mark;
     if (const char* marked = marked_encoding(document, &mark))
@@ -211,7 +212,8 @@ std::string declared_encoding(std::string_view document)
     const std::string head = lower_ascii(document.substr(0, 1024));
     for (const char* key : {"charset", "encoding"}) {
         size_t k = head.find(key);
-        if (k == std::string::npos || (key[0] == 'e' && head.rfind("<?xml", 0) != 0))
+        if (k == std::string::npos || (key[0] == 'e' && head.rfind("<?xml", 0) != 0) ||
+            (key[0] == 'c' && xhtml))
             continue;
         k += strlen(key);
         while (k < head.size() && strchr(" \t\n\r=\"'", head[k]))
@@ -265,16 +267,15 @@ bool looks_like_html(std::string_view bytes)
     return starts_ignoring_case(rest, "<!doctype html") || starts_ignoring_case(rest, "<html");
 }
 
-// The text of one HTML document in c. An encoding the document declares
-// itself is taken; otherwise UTF-8 when its bytes are UTF-8 (a stray bad
-// byte or two among them too), else the given one, else Windows-1252. ICU
-// converts it (libxml2's own converters give up at a byte the encoding
-// leaves undefined, or go on in Latin-1 after a bad UTF-8 byte); what it
-// cannot convert is U+FFFD, which ends as "?".
-void html_into(std::string_view document, const std::string& name, const char* encoding,
+// The text of one HTML document in c, XHTML where xhtml says so. An
+// encoding the document declares itself is taken; otherwise UTF-8 when its bytes are UTF-8 (a stray
+// bad byte or two among them too), else the given one, else Windows-1252. ICU converts it
+// (libxml2's own converters give up at a byte the encoding leaves undefined, or go on in Latin-1
+// after a bad UTF-8 byte); what it cannot convert is U+FFFD, which ends as "?".
+void html_into(std::string_view document, const std::string& name, const char* encoding, bool xhtml,
                collector& c)
 {
-    std::string from = declared_encoding(document);
+    std::string from = declared_encoding(document, xhtml);
     if (from.empty())
         from = valid_utf8(document) || mostly_utf8(document) ? "UTF-8"
                : encoding                                    ? encoding
@@ -317,7 +318,8 @@ void html_into(std::string_view document, const std::string& name, const char* e
 std::string html_text(std::string_view document, const std::string& name, const char* encoding)
 {
     collector c;
-    html_into(document, name, encoding, c);
+    const std::string lower = lower_ascii(name);
+    html_into(document, name, encoding, lower.size() > 6 && lower.ends_with(".xhtml"), c);
     return std::move(c.out);
 }
 
@@ -547,19 +549,23 @@ struct manifest_item {
     std::string id, href, media_type, properties;
 };
 
+enum class chapter { none, xhtml, html };
+
 // An item read as a chapter: XHTML or HTML, by its media type, or by its
 // name when it states none. Images, styles and fonts are skipped.
-bool chapter_item(const manifest_item& item)
+chapter chapter_item(const manifest_item& item)
 {
     const std::string type = lower_ascii(item.media_type.substr(0, item.media_type.find(';')));
     if (!type.empty())
-        return type == "application/xhtml+xml" || type == "text/html";
+        return type == "application/xhtml+xml" ? chapter::xhtml
+               : type == "text/html"           ? chapter::html
+                                               : chapter::none;
     const std::string href = lower_ascii(item.href);
     for (const char* ending : {".xhtml", ".html", ".htm"})
         if (href.size() > strlen(ending) &&
             href.compare(href.size() - strlen(ending), std::string::npos, ending) == 0)
-            return true;
-    return false;
+            return ending[2] == 'h' ? chapter::xhtml : chapter::html;
+    return chapter::none;
 }
 
 }  // namespace
@@ -633,7 +639,8 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         if (found == by_id.end())
             continue;
         const manifest_item& item = *found->second;
-        if (has_token(item.properties, "nav") || !chapter_item(item))
+        const chapter kind = chapter_item(item);
+        if (has_token(item.properties, "nav") || kind == chapter::none)
             continue;
         const std::string path = resolve(base_dir, item.href);
         if (encrypted.count(lower_ascii(path)))
@@ -642,7 +649,7 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         if (!member(a, path, &document))
             fail("%s: its spine names %s, which it does not hold", name.c_str(), path.c_str());
         c.blank_line();
-        html_into(document, name + ": " + path, nullptr, c);
+        html_into(document, name + ": " + path, nullptr, kind == chapter::xhtml, c);
     }
     xmlFreeDoc(package);
     unzClose(a.zip);

@@ -9,12 +9,13 @@ namespace {
 
 // Every label of windows-1252, and of UTF-16LE and UTF-16BE.
 const char* const WINDOWS_1252[] = {
-    "ansi_x3.4-1968", "ascii",    "cp1252",     "cp819",    "csisolatin1",     "ibm819",
-    "iso-8859-1",     "iso-ir-100", "iso8859-1", "iso88591", "iso_8859-1",      "iso_8859-1:1987",
-    "l1",             "latin1",   "us-ascii",   "windows-1252", "x-cp1252"};
-const char* const UTF_16[] = {"csunicode", "iso-10646-ucs-2", "ucs-2",       "unicode",
-                              "unicodefeff", "unicodefffe",   "utf-16",      "utf-16be",
-                              "utf-16le"};
+    "ansi_x3.4-1968", "ascii",           "cp1252",     "cp819",     "csisolatin1",
+    "ibm819",         "iso-8859-1",      "iso-ir-100", "iso8859-1", "iso88591",
+    "iso_8859-1",     "iso_8859-1:1987", "l1",         "latin1",    "us-ascii",
+    "windows-1252",   "x-cp1252"};
+const char* const UTF_16[] = {"csunicode", "iso-10646-ucs-2", "ucs-2",
+                              "unicode",   "unicodefeff",     "unicodefffe",
+                              "utf-16",    "utf-16be",        "utf-16le"};
 const char* const UTF_32[] = {"utf-32", "utf-32be", "utf-32le", "ucs-4", "iso-10646-ucs-4"};
 
 bool among(const std::string& label, const char* const* first, const char* const* last)
