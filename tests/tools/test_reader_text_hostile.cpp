@@ -214,6 +214,13 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
          "page.html",
          "<html><head><meta charset=\"utf-16\"></head><body><p>" + accents + "</p></body></html>",
          {0, accents_out + "\n"}},
+        // each was "?"; 129 is one of the five Windows-1252 leaves out
+        {"references from &#128; to &#159;, Windows-1252's characters as browsers read them",
+         "page.html",
+         "<html><body><p>&#146;quoted&#146; &#151; &#x80;5 &#0150;&#X9f &#129;</p>"
+         "<p title=\"&#146;\">&amp;#146;</p></body></html>",
+         {0, "\x92quoted\x92 \x97 \x80"
+             "5 \x96\x9F ?\n&#146;\n"}},
         // XML's declaration and mark decide, never a stale meta: mojibake
         {"XHTML declared UTF-8 with a stale ISO-8859-1 meta",
          "page.xhtml",

@@ -286,6 +286,7 @@ void html_into(std::string_view document, const std::string& name, const char* e
     if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0)
         utf8.erase(0, 3);
     drop_internal_subset(utf8);
+    as_browsers_read(utf8);
     if (utf8.size() > size_t(INT_MAX))
         fail("%s: an HTML document of more than %d bytes, which cannot be read", name.c_str(),
              INT_MAX);

@@ -1,13 +1,18 @@
-// The browsers' readings that libxml2 and ICU lack, from the WHATWG
-// Encoding Standard's tables of labels.
+// The browsers' readings that libxml2 and ICU lack: the labels of the
+// WHATWG Encoding Standard's tables, and one pass over a page, before
+// libxml2 reads it, for what its HTML parser reads otherwise.
 #include "text/web.h"
+
+#include "char_tables.h"
+#include "common/ascii.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-// Every label of windows-1252, and of UTF-16LE and UTF-16BE.
+// Every label of windows-1252, and of UTF-16LE and UTF-16BE; and ICU's
+// names of UTF-32, which the web has none of.
 const char* const WINDOWS_1252[] = {
     "ansi_x3.4-1968", "ascii",           "cp1252",     "cp819",     "csisolatin1",
     "ibm819",         "iso-8859-1",      "iso-ir-100", "iso8859-1", "iso88591",
@@ -23,6 +28,92 @@ bool among(const std::string& label, const char* const* first, const char* const
     return std::find_if(first, last, [&](const char* l) { return label == l; }) != last;
 }
 
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | c >> 6);
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | c >> 12);
+        out += char(0x80 | (c >> 6 & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// A numeric character reference at `at` ("&#" and digits, or "&#x" and hex
+// digits, the ";" optional as HTML has it) of 128 to 159: Windows-1252's
+// character is appended and the end returned; else 0 (other numbers are
+// libxml2's to decode, and 0x81, 0x8D, 0x8F, 0x90 and 0x9D have none).
+size_t windows_1252_reference(const std::string& page, size_t at, std::string& out)
+{
+    size_t k = at + 2;
+    const bool hex = k < page.size() && (page[k] == 'x' || page[k] == 'X');
+    k += hex;
+    const size_t digits = k;
+    unsigned long value = 0;
+    for (; k < page.size(); k++) {
+        const char c = ascii_lower(page[k]);
+        const int digit = c >= '0' && c <= '9'          ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                        : -1;
+        if (digit < 0)
+            break;
+        value = std::min(value * (hex ? 16 : 10) + unsigned(digit), 0x110000UL);
+    }
+    if (k == digits || value < 0x80 || value > 0x9F)
+        return 0;
+    const char32_t c = table_character(char_table::cp1252, int(value));
+    if (!c)
+        return 0;
+    append_utf8(out, c);
+    return k + (k < page.size() && page[k] == ';');
+}
+
+// The end of the tag at `at` ('<' and a letter, or "</"): past its '>',
+// a quoted attribute value passed over whole (it may hold '>').
+size_t tag_end(const std::string& page, size_t at)
+{
+    for (size_t k = at + 1; k < page.size(); k++) {
+        if (page[k] == '>')
+            return k + 1;
+        if (page[k] != '=')
+            continue;
+        size_t v = k + 1;
+        while (v < page.size() && space(page[v]))
+            v++;
+        if (v < page.size() && (page[v] == '"' || page[v] == '\'')) {
+            const size_t close = page.find(page[v], v + 1);
+            if (close == std::string::npos)
+                return page.size();
+            k = close;
+        }
+    }
+    return page.size();
+}
+
+// The tag's name, in lower case.
+std::string tag_name(const std::string& page, size_t at)
+{
+    size_t end = at + 1;
+    while (end < page.size() && !space(page[end]) && page[end] != '>' && page[end] != '/')
+        end++;
+    return lower_ascii(std::string_view(page).substr(at + 1, end - at - 1));
+}
+
+// Where the text of a script or style that starts at `from` ends: at its
+// end tag, as libxml2 ends it ("</" and its name in any case).
+size_t raw_text_end(const std::string& page, size_t from, const std::string& name)
+{
+    for (size_t k = page.find("</", from); k != std::string::npos; k = page.find("</", k + 2))
+        if (starts_ignoring_case(std::string_view(page).substr(k + 2), name))
+            return k;
+    return page.size();
+}
+
 }  // namespace
 
 std::string encoding_of_label(const std::string& label)
@@ -34,4 +125,49 @@ std::string encoding_of_label(const std::string& label)
     if (among(label, std::begin(UTF_32), std::end(UTF_32)))
         return "";
     return label;
+}
+
+void as_browsers_read(std::string& page)
+{
+    if (page.find("&#") == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(page.size());
+    for (size_t k = 0; k < page.size();) {
+        const size_t next = page.find_first_of("<&", k);
+        out.append(page, k, std::min(next, page.size()) - k);
+        if (next == std::string::npos)
+            break;
+        k = next;
+        if (page[k] == '&') {
+            const size_t end =
+                page.compare(k, 2, "&#") == 0 ? windows_1252_reference(page, k, out) : 0;
+            if (end) {
+                k = end;
+            } else {
+                out += '&';
+                k++;
+            }
+            continue;
+        }
+        // a tag, or the markup that starts with "<!" or "<?", as it is
+        const char after = k + 1 < page.size() ? page[k + 1] : '\0';
+        if (!ascii_letter(after) && after != '/' && after != '!' && after != '?') {
+            out += '<';
+            k++;
+            continue;
+        }
+        const size_t end = ascii_letter(after) || after == '/'
+                               ? tag_end(page, k)
+                               : std::min(page.find('>', k), page.size() - 1) + 1;
+        const std::string name = ascii_letter(after) ? tag_name(page, k) : "";
+        out.append(page, k, end - k);
+        k = end;
+        if ((name == "script" || name == "style") && page[end - 2] != '/') {
+            const size_t text_end = raw_text_end(page, k, name);
+            out.append(page, k, text_end - k);
+            k = text_end;
+        }
+    }
+    page.swap(out);
 }

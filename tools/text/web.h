@@ -12,3 +12,9 @@
 // 0x80 to 0x9F; UTF-8 for UTF-16, which a label read as ASCII cannot be;
 // none ("") for UTF-32, no label of the web's; else the label itself.
 std::string encoding_of_label(const std::string& label);
+
+// The page, in UTF-8, rewritten where libxml2 would read it otherwise than
+// a browser: a character reference from &#128; to &#159; is Windows-1252's
+// character (&#146; is U+2019), as browsers take it. Tags, and the text
+// of scripts and styles, are passed over as they are.
+void as_browsers_read(std::string& page);
