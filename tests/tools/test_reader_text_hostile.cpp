@@ -221,6 +221,23 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
          "<p title=\"&#146;\">&amp;#146;</p></body></html>",
          {0, "\x92quoted\x92 \x97 \x80"
              "5 \x96\x9F ?\n&#146;\n"}},
+        // libxml2 looked for "-->", and dropped the text up to the next one
+        {"comments that HTML ends at once: <!--> and <!--->, and --!>",
+         "page.html",
+         "<html><body><p>one<!-->two</p><p>three<!--->four</p><p>five<!-- x --!>six</p>"
+         "<!-- the end --></body></html>",
+         {0, "onetwo\nthreefour\nfivesix\n"}},
+        {"\"<!--\" in an attribute and in a script, which starts no comment",
+         "page.html",
+         "<html><body><p title=\"<!--\">kept</p><script><!-- code</script><p>after</p>"
+         "<!-- a > b --></body></html>",
+         {0, "kept\nafter\n"}},
+        // its markers and its markup were written into the book
+        {"a CDATA section's text",
+         "page.xhtml",
+         "<?xml version=\"1.0\"?><html><body><p>seven <![CDATA[<b>x</b> & y]]> eight</p>"
+         "</body></html>",
+         {0, "seven <b>x</b> & y eight\n"}},
         // XML's declaration and mark decide, never a stale meta: mojibake
         {"XHTML declared UTF-8 with a stale ISO-8859-1 meta",
          "page.xhtml",

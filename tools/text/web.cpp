@@ -73,6 +73,37 @@ size_t windows_1252_reference(const std::string& page, size_t at, std::string& o
     return k + (k < page.size() && page[k] == ';');
 }
 
+// The end of the comment at `at` ("<!--"), where HTML ends it: at once in
+// "<!-->" and "<!--->", else after the first "-->" or "--!>", else at the
+// page's end (libxml2 looked for "-->" alone, and dropped the text up to
+// the next one).
+size_t comment_end(const std::string& page, size_t at)
+{
+    const size_t k = at + 4;
+    if (page.compare(k, 1, ">") == 0)
+        return k + 1;
+    if (page.compare(k, 2, "->") == 0)
+        return k + 2;
+    for (size_t dashes = page.find("--", k); dashes != std::string::npos;
+         dashes = page.find("--", dashes + 1)) {
+        if (page.compare(dashes + 2, 1, ">") == 0)
+            return dashes + 3;
+        if (page.compare(dashes + 2, 2, "!>") == 0)
+            return dashes + 4;
+    }
+    return page.size();
+}
+
+// A CDATA section's text, as text: libxml2's HTML parser knows no CDATA,
+// and wrote its markers into the book and read the markup inside as tags.
+size_t cdata_text(const std::string& page, size_t at, std::string& out)
+{
+    const size_t from = at + 9, close = std::min(page.find("]]>", from), page.size());
+    for (size_t k = from; k < close; k++)
+        out += page[k] == '&' ? "&amp;" : page[k] == '<' ? "&lt;" : std::string_view(&page[k], 1);
+    return std::min(close + 3, page.size());
+}
+
 // The end of the tag at `at` ('<' and a letter, or "</"): past its '>',
 // a quoted attribute value passed over whole (it may hold '>').
 size_t tag_end(const std::string& page, size_t at)
@@ -129,7 +160,8 @@ std::string encoding_of_label(const std::string& label)
 
 void as_browsers_read(std::string& page)
 {
-    if (page.find("&#") == std::string::npos)
+    if (page.find("&#") == std::string::npos && page.find("<!--") == std::string::npos &&
+        page.find("<![CDATA[") == std::string::npos)
         return;
     std::string out;
     out.reserve(page.size());
@@ -148,6 +180,14 @@ void as_browsers_read(std::string& page)
                 out += '&';
                 k++;
             }
+            continue;
+        }
+        if (page.compare(k, 4, "<!--") == 0) {
+            k = comment_end(page, k);  // the comment goes, as libxml2 would drop it
+            continue;
+        }
+        if (page.compare(k, 9, "<![CDATA[") == 0) {
+            k = cdata_text(page, k, out);
             continue;
         }
         // a tag, or the markup that starts with "<!" or "<?", as it is
