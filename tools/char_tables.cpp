@@ -60,6 +60,7 @@ char32_t table_character(char_table table, int byte)
         case char_table::cp1252: return byte < 0xA0 ? CP1252_80[byte - 0x80] : char32_t(byte);
         case char_table::latin1: return byte < 0xA0 ? 0 : char32_t(byte);  // 0x80 to 0x9F: controls
         case char_table::cp437: return CP437_80[byte - 0x80];
+        case char_table::ascii: return 0;
     }
     return 0;
 }

@@ -4,9 +4,12 @@
 // bytes, so both read this one definition.
 #pragma once
 
-enum class char_table { cp1252, latin1, cp437 };
+// ascii is no font's table but the bytes every table shares: names given
+// in it show the same whatever the font, and on every FAT code page.
+enum class char_table { cp1252, latin1, cp437, ascii };
 
-// The table of a -t name; false when there is none of that name.
+// The table of a -t name (never ascii); false when there is none of that
+// name.
 bool find_char_table(const char* name, char_table* table);
 
 // The names, as a usage message lists them.

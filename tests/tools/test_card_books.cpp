@@ -22,6 +22,10 @@ TEST(CardBooks, BooksNeverReplaceTheCardsOwnFiles)
         {{"story.txt", "FONT-LICENCE.md"}, 1, {}},
         {{"-story.txt"}, 0, {"-story.txt"}},
         {{"\xC3\x89mile.txt", "\xC3\xA9mile.txt"}, 1, {}},
+        // romanised: a name beyond ASCII made no card at all
+        {{"\xC3\x89mile.txt", "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0.txt"},
+         0,
+         {"Anna.txt", "Emile.txt"}},
         {{"story.txt", "Bookmarks.txt"}, 0, {"Bookmarks.txt", "story.txt"}},
     };
     for (const auto& c : cases) {

@@ -1732,15 +1732,23 @@ TEST(ReaderText, WritesADirectoryOfNamedTexts)
     write_file(dir / "sub/Notes: old?.md", "two\n");
     write_file(dir / "plain", "three\n");
     write_file(dir / "Old \xE9t\xE9.txt", "four\n");  // a name in Windows-1252
+    write_file(dir / "Анна Каренина.txt", "five\n");
+    write_file(dir / "“Stra\xC3\x9F"
+                     "e” — Fünf.txt",
+               "six\n");
     write_file(out + "/plain.txt", "an older plain.txt, replaced whole\n");
-    const tool_result r =
-        run(dir, {"-d", out, dir / "Caf\xC3\xA9 story.TXT", dir / "sub/Notes: old?.md",
-                  dir / "plain", dir / "Old \xE9t\xE9.txt", make_epub(dir)});
+    const tool_result r = run(
+        dir, {"-d", out, dir / "Caf\xC3\xA9 story.TXT", dir / "sub/Notes: old?.md", dir / "plain",
+              dir / "Old \xE9t\xE9.txt", make_epub(dir), dir / "Анна Каренина.txt",
+              dir / "“Stra\xC3\x9F"
+                    "e” — Fünf.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(files_in(out),
-              (std::vector<std::string>{"Caf\xE9 story.txt", "Notes_ old_.txt", "Old \xE9t\xE9.txt",
-                                        "book.txt", "plain.txt"}));
-    EXPECT_EQ(read_file(out + "/Caf\xE9 story.txt"), "one\n");
+    // plain ASCII, romanised as the text is, in every table: the card's
+    // FAT code page is the firmware's, and the reader shows names in its font
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{
+                                 "Anna Karenina.txt", "Cafe story.txt", "Notes_ old_.txt",
+                                 "Old ete.txt", "_Strasse_ -- Funf.txt", "book.txt", "plain.txt"}));
+    EXPECT_EQ(read_file(out + "/Cafe story.txt"), "one\n");
     EXPECT_EQ(read_file(out + "/plain.txt"), "three\n");
     EXPECT_EQ(read_file(out + "/book.txt").substr(0, 13), "Chapter One\n\n");
 

@@ -321,7 +321,7 @@ TEST(ToolOutput, DirectoryOutputsAreAllInPlaceOrNoneChanges)
 }
 
 // Names that differ only in the case of a letter beyond ASCII are one name
-// on the card's FAT.
+// on the card's FAT, and so are names one once romanised.
 TEST(ToolOutput, DirectoryNamesThatDifferInCaseAreOneName)
 {
     temp_dir dir;
@@ -332,13 +332,16 @@ TEST(ToolOutput, DirectoryNamesThatDifferInCaseAreOneName)
              {"\xC3\x89mile.txt", "E\xCC\x81mile.epub"},  // É, and E with a combining accent
              {"Stra\xC3\x9F"
               "e.txt",
-              "STRASSE.txt"}}) {  // ß folds to ss
+              "STRASSE.txt"},                       // ß folds to ss
+             {"\xC3\x89mile.txt", "Emile.txt"}}) {  // one once romanised
         write_file(dir / pair.first, "one\n");
         write_file(dir / pair.second, "two\n");
         const child_result r =
             run_child(READER_TEXT, dir, {"-d", out, dir / pair.first, dir / pair.second});
         EXPECT_EQ(r.status, 1) << pair.second;
-        EXPECT_NE(r.err.find("would both be"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(dir / pair.first + " and " + dir / pair.second + " would both be"),
+                  std::string::npos)
+            << r.err;
         EXPECT_TRUE(names_in(out).empty()) << pair.second;
     }
 }
