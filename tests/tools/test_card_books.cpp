@@ -1,6 +1,6 @@
 // scripts/card-books: the books go into the card's folder beside its own
-// files and never in place of one, a name starting with "-" is a book, and
-// names that FAT takes for one are refused.
+// files and never in place of one, a name starting with "-" or "." is a
+// book, and names that FAT takes for one are refused.
 #include "tool_child.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,8 @@ TEST(CardBooks, BooksNeverReplaceTheCardsOwnFiles)
         {{"font-licence.txt"}, 1, {}},
         {{"story.txt", "FONT-LICENCE.md"}, 1, {}},
         {{"-story.txt"}, 0, {"-story.txt"}},
+        // converted, then left off the card without a word: the reader lists it
+        {{".hidden.txt", "..two dots.txt"}, 0, {"..two dots.txt", ".hidden.txt"}},
         {{"\xC3\x89mile.txt", "\xC3\xA9mile.txt"}, 1, {}},
         // romanised: a name beyond ASCII made no card at all
         {{"\xC3\x89mile.txt", "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0.txt"},
