@@ -1,9 +1,15 @@
 // scripts/card-books: the books go into the card's folder beside its own
 // files and never in place of one, a name starting with "-" or "." is a
 // book, and names that FAT takes for one are refused.
+#include "harness/launch.h"
 #include "tool_child.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +56,33 @@ TEST(CardBooks, BooksNeverReplaceTheCardsOwnFiles)
         for (const std::string& name : own)
             EXPECT_EQ(read_file(folder + "/" + name), "the card's own " + name) << c.books[0];
     }
+}
+
+// Ended by a signal (Ctrl-C, SIGTERM) while reader-text reads a book, the
+// script was ended at once, without its EXIT trap, and its folder of books
+// stayed in TMPDIR. It now ends when reader-text has, leaving nothing.
+TEST(CardBooks, AnEndingSignalLeavesNothing)
+{
+    temp_dir dir;
+    const std::string folder = dir / "reader", tmp = dir / "tmp";
+    mkdir(folder.c_str(), 0755);
+    mkdir(tmp.c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir / "book.txt").c_str(), 0644), 0);
+    const pid_t child = launch(CARD_BOOKS, {.args = {READER_TEXT, folder, dir / "book.txt"},
+                                            .env = {{"TMPDIR", tmp}},
+                                            .err = dir / "stderr"});
+    // opening the FIFO waits for reader-text to open it: the signal comes
+    // while it reads
+    const int book = open((dir / "book.txt").c_str(), O_WRONLY);
+    ASSERT_NE(book, -1);
+    kill(child, SIGTERM);
+    const std::string text = "A book that came through a pipe.\n";
+    EXPECT_EQ(write(book, text.data(), text.size()), ssize_t(text.size()));
+    close(book);
+    const int status = wait_to_end(child);
+    EXPECT_NE(status, 0) << read_file(dir / "stderr");
+    EXPECT_TRUE(names_in(tmp).empty()) << names_in(tmp)[0] << " left";
+    EXPECT_TRUE(names_in(folder).empty());
 }
 
 }  // namespace
