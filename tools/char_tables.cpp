@@ -79,6 +79,8 @@ char32_t table_character(char_table table, int byte)
 {
     if (byte < 0x80)
         return char32_t(byte);
+    if (table.index == ASCII_TABLE.index)
+        return 0;
     if (!made[table.index])
         make_table(table.index);
     return upper[table.index][byte - 0x80];

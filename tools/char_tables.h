@@ -35,7 +35,12 @@ struct char_table {
     size_t index = 0;
 };
 
-// The table of a -t name; false when there is none of that name.
+// No font's table but the bytes every table shares: names given in it show
+// the same whatever the font, and on every FAT code page. -t never names it.
+inline constexpr char_table ASCII_TABLE{CHAR_TABLE_COUNT};
+
+// The table of a -t name (never ascii); false when there is none of that
+// name.
 bool find_char_table(const char* name, char_table* table);
 
 // The names, as a usage message lists them: "cp1252, latin1, ... or latin8".

@@ -22,6 +22,8 @@
 #include "char_tables.h"
 #include "common/fail.h"
 #include "common/output.h"
+#include "common/read_whole.h"
+#include "common/streams.h"
 #include "font/render.h"
 
 #include <SDL.h>
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <getopt.h>
 #include <string>
 #include <sys/stat.h>
@@ -37,6 +40,11 @@
 #include <vector>
 
 namespace {
+
+// The most of a font file read: far beyond the largest fonts (collections
+// of CJK faces, tens of MB), and a bound on a sparse file that says it
+// holds terabytes.
+constexpr size_t MOST_FONT = size_t(256) << 20;
 
 // The header's usage, for --help and after a bad option.
 const char* const USAGE =
@@ -152,6 +160,7 @@ std::string bmp_file(const font_strip& strip, const std::string& name)
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     options o = parse(argc, argv);
     const std::vector<FT_ULong> map = strip_characters(o.table);
     std::vector<output> out;
@@ -167,7 +176,18 @@ int main(int argc, char** argv)
         fail("cannot read %s: %s", o.font, strerror(errno));
     if (!S_ISREG(st.st_mode))  // a FIFO would hold the run, a device never end
         fail("cannot read %s: a font is a regular file", o.font);
-    if (FT_New_Face(library, o.font, 0, &face))
+    // read, where FreeType would map it: a mapped font cut short while the
+    // run reads it faults (SIGBUS)
+    const int fd = open(o.font, O_RDONLY);
+    if (fd == -1)
+        fail("cannot read %s: %s", o.font, strerror(errno));
+    whole_file font;
+    if (!read_whole(fd, o.font, MOST_FONT, font))
+        fail("cannot read %s: more than %zu MiB, far more than any font holds", o.font,
+             MOST_FONT >> 20);
+    close(fd);
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.data), FT_Long(font.size),
+                           0, &face))
         fail("cannot read a font from %s", o.font);
     const font_strip strip = render_strip(
         library, face, map, {o.height, o.foreground, o.background, o.mono}, o.font, o.table);

@@ -18,8 +18,10 @@
 //         --version           print the version and exit
 //   INPUT "-" is standard input.
 #include "char_tables.h"
+#include "common/ascii.h"
 #include "common/fail.h"
 #include "common/output.h"
+#include "common/streams.h"
 #include "common/utf8.h"
 #include "text/boilerplate.h"
 #include "text/encode.h"
@@ -137,7 +139,7 @@ void report_unknown(encoder& e, const std::string& input, const options& o)
 void convert(const std::string& input, const options& o, encoder& e, output& out)
 {
     input_bytes bytes;
-    read_input(input, bytes);
+    read_input(input, o.encoding, bytes);
     text_input text;
     decode_input(bytes.bytes, input, o.encoding, text);
     const book_text book = o.keep_licence ? book_text{"", text.utf8} : cut_boilerplate(text.utf8);
@@ -150,15 +152,19 @@ void convert(const std::string& input, const options& o, encoder& e, output& out
                              : text.marked_up ? unwrap_mode::paragraphs
                                               : unwrap_mode::judge;
     unwrap(book.body, mode, e, [&](std::string_view piece) { put(out, piece); });
+    check_unchanged(bytes, input);
     report_unknown(e, input, o);
 }
 
 // --- -d DIR ------------------------------------------------------------
 
-// An input's file name without its folder and extension, in the table as
-// its text is (the listing shows names in the same font), with what the
-// card's FAT file system does not take in a name as "_", and ".txt".
-std::string output_name(const std::string& input, encoder& e)
+// An input's file name without its folder and extension, in plain ASCII,
+// romanised as its text is (names, an encoder of the ascii table), with
+// what the card's FAT file system does not take in a name as "_", and
+// ".txt". Not in the text's table: the card's FAT code page differs
+// between firmwares, an archiver takes no name that is not UTF-8, and the
+// reader shows names through its font's table.
+std::string output_name(const std::string& input, encoder& names)
 {
     std::string name = input.substr(input.rfind('/') + 1);
     const size_t dot = name.rfind('.');
@@ -175,24 +181,11 @@ std::string output_name(const std::string& input, encoder& e)
     std::string composed;
     icu::UnicodeString::fromUTF8(name).toUTF8String(composed);
     std::string bytes;
-    encode(e, composed, bytes);
+    encode(names, composed, bytes);
     for (char& c : bytes)
         if (uint8_t(c) < 32 || strchr("\"*/:<>?\\|", c))
             c = '_';
     return bytes + ".txt";
-}
-
-// What the card's file system takes for one name: the name's characters
-// in the table, case folded (FAT does not tell É from é).
-std::string same_name_key(const std::string& name, char_table table)
-{
-    icu::UnicodeString characters;
-    for (const char c : name)
-        characters.append(
-            UChar32(uint8_t(c) < 0x80 ? uint8_t(c) : table_character(table, uint8_t(c))));
-    std::string key;
-    characters.foldCase().toUTF8String(key);
-    return key;
 }
 
 // All the texts, or none: every name is checked before anything is
@@ -210,17 +203,20 @@ void convert_into(const options& o, encoder& e)
     }
     if (!S_ISDIR(st.st_mode))
         fail("%s is not a directory", o.directory);
+    const auto ascii = std::make_unique<encoder>();
+    start_encoder(*ascii, ASCII_TABLE);
     std::vector<std::string> names, keys;
     for (const std::string& input : o.inputs) {
         if (input == "-")
             fail("standard input has no name to give its text in %s: use -o", o.directory);
-        names.push_back(output_name(input, e));
-        keys.push_back(same_name_key(names.back(), o.table));
+        names.push_back(output_name(input, *ascii));
+        keys.push_back(lower_ascii(names.back()));  // FAT does not tell case apart
         for (size_t k = 0; k + 1 < names.size(); k++)
             if (keys[k] == keys.back())
                 fail("%s and %s would both be %s/%s", o.inputs[k].c_str(), input.c_str(),
                      o.directory, names.back().c_str());
     }
+    stop_encoder(*ascii);
     std::vector<output> outputs;
     for (size_t k = 0; k < o.inputs.size(); k++) {
         outputs.push_back(open_output(std::string(o.directory) + "/" + names[k]));
@@ -233,6 +229,7 @@ void convert_into(const options& o, encoder& e)
 
 int main(int argc, char** argv)
 {
+    open_standard_streams();
     const options o = parse(argc, argv);
     const auto e = std::make_unique<encoder>();
     start_encoder(*e, o.table);

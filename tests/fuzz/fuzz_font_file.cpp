@@ -41,7 +41,8 @@ std::set<std::tuple<int, int, int>> blends(rgb back, rgb fore)
 
 // A TrueType font of up to 31 rectangles for characters of the table, in
 // any units to the em, and a strike of any depth at a few sizes; or a Type 1
-// font of empty glyphs with any advances and font matrix.
+// font of empty glyphs (but for a square first, mostly) with any advances
+// and font matrix.
 std::string made_font(fuzz_input& in, const std::vector<FT_ULong>& characters, bool type1)
 {
     auto character = [&](unsigned k) {
@@ -55,7 +56,10 @@ std::string made_font(fuzz_input& in, const std::vector<FT_ULong>& characters, b
         std::vector<std::pair<uint32_t, int>> advances(1 + in.byte() % 223u);
         for (unsigned k = 0; k < advances.size(); k++)
             advances[k] = {character(k), int16_t(in.word())};
-        return tiny_type1(matrix, advances);
+        // mostly a square of ink first: a font whose glyphs are all empty
+        // is refused, and the strip's checks would never run
+        const uint8_t ink = in.byte();
+        return tiny_type1(matrix, advances, ink % 4 ? 100 + ink : 0);
     }
     const uint16_t units = uint16_t(16 + in.word() % 16369);
     std::vector<tiny_glyph> glyphs(in.byte() % 32u);

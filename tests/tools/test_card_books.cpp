@@ -1,10 +1,16 @@
 // scripts/card-books: the books go into the card's folder beside its own
-// files and never in place of one, a name starting with "-" is a book, and
-// names that FAT takes for one are refused; each book is made in the
-// card's table.
+// files and never in place of one, a name starting with "-" or "." is a
+// book, and names that FAT takes for one are refused; each book is made in
+// the card's table.
+#include "harness/launch.h"
 #include "tool_child.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,7 +28,13 @@ TEST(CardBooks, BooksNeverReplaceTheCardsOwnFiles)
         {{"font-licence.txt"}, 1, {}},
         {{"story.txt", "FONT-LICENCE.md"}, 1, {}},
         {{"-story.txt"}, 0, {"-story.txt"}},
+        // converted, then left off the card without a word: the reader lists it
+        {{".hidden.txt", "..two dots.txt"}, 0, {"..two dots.txt", ".hidden.txt"}},
         {{"\xC3\x89mile.txt", "\xC3\xA9mile.txt"}, 1, {}},
+        // romanised: a name beyond ASCII made no card at all
+        {{"\xC3\x89mile.txt", "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0.txt"},
+         0,
+         {"Anna.txt", "Emile.txt"}},
         {{"story.txt", "Bookmarks.txt"}, 0, {"Bookmarks.txt", "story.txt"}},
     };
     for (const auto& c : cases) {
@@ -68,6 +80,34 @@ TEST(CardBooks, BooksAreMadeInTheCardsTable)
         EXPECT_EQ(r.status, 0) << c.table << ": " << r.err;
         EXPECT_EQ(read_file(folder + "/poem.txt"), c.bytes) << c.table;
     }
+}
+
+// Ended by a signal (Ctrl-C, SIGTERM) while reader-text reads a book, the
+// script was ended at once, without its EXIT trap, and its folder of books
+// stayed in TMPDIR. It now ends when reader-text has, leaving nothing.
+TEST(CardBooks, AnEndingSignalLeavesNothing)
+{
+    temp_dir dir;
+    const std::string folder = dir / "reader", tmp = dir / "tmp";
+    mkdir(folder.c_str(), 0755);
+    mkdir(tmp.c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir / "book.txt").c_str(), 0644), 0);
+    const pid_t child =
+        launch(CARD_BOOKS, {.args = {READER_TEXT, "cp1252", folder, dir / "book.txt"},
+                            .env = {{"TMPDIR", tmp}},
+                            .err = dir / "stderr"});
+    // opening the FIFO waits for reader-text to open it: the signal comes
+    // while it reads
+    const int book = open((dir / "book.txt").c_str(), O_WRONLY);
+    ASSERT_NE(book, -1);
+    kill(child, SIGTERM);
+    const std::string text = "A book that came through a pipe.\n";
+    EXPECT_EQ(write(book, text.data(), text.size()), ssize_t(text.size()));
+    close(book);
+    const int status = wait_to_end(child);
+    EXPECT_NE(status, 0) << read_file(dir / "stderr");
+    EXPECT_TRUE(names_in(tmp).empty()) << names_in(tmp)[0] << " left";
+    EXPECT_TRUE(names_in(folder).empty());
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +55,14 @@ TEST(ReaderFontHostile, FontsThatCannotMakeAStrip)
     // at one pixel to the em
     write_file(dir / "giant.ttf",
                tiny_font(16, {{'A', 1, 0, 8, 8, 10}, {'B', -32000, -32000, 32000, 32000, 10}}));
+    // glyphs that are there but draw nothing: a Type 1 font's without an
+    // outline, a TrueType font's of no width
+    std::vector<std::pair<uint32_t, int>> letters;
+    for (uint32_t c = 'A'; c <= 'Z'; c++)
+        letters.emplace_back(c, 600);
+    write_file(dir / "empty.pfa", tiny_type1("0.001 0 0 0.001 0 0", letters));
+    write_file(dir / "square.pfa", tiny_type1("0.001 0 0 0.001 0 0", letters, 500));  // 'A' inked
+    write_file(dir / "flat.ttf", tiny_font(1000, {{'A', 100, 0, 100, 400, 600}}));
     ASSERT_EQ(mkfifo((dir / "fifo.ttf").c_str(), 0644), 0);
     struct {
         const char* font;
@@ -65,6 +75,10 @@ TEST(ReaderFontHostile, FontsThatCannotMakeAStrip)
         {"giant.ttf", 0, "1 glyph far larger than a line of 14 pixels is left blank",
          2},  // and 215 lacking
         {"fifo.ttf", 1, "a font is a regular file", 1},
+        // a warning of those lacking, then the error
+        {"empty.pfa", 1, "draws nothing for any character of cp1252: every glyph is empty", 2},
+        {"flat.ttf", 1, "draws nothing for any character of cp1252: every glyph is empty", 2},
+        {"square.pfa", 0, "lacks 191 of the 217 characters of cp1252", 1},
     };
     for (const auto& c : cases) {
         const child_result r = run_child(READER_FONT, dir, {"-o", dir / "font.bmp", dir / c.font});
@@ -99,6 +113,56 @@ TEST(ReaderFontHostile, AdvancesPastAnyStripAreSummedExactly)
               std::string::npos)
         << r.err;
     EXPECT_EQ(access((dir / "font.bmp").c_str(), F_OK), -1);
+}
+
+// A font changed while the tool runs: FreeType mapped it, so a font cut to
+// nothing once opened faulted (SIGBUS) as its glyphs were read, and the
+// temporary font.bmp stayed. Read into memory first, a font cut once read
+// makes the same strip; one cut as it is read is an error; the old strip
+// stays and nothing else does.
+TEST(ReaderFontHostile, AFontThatChangesWhileItIsRead)
+{
+    temp_dir dir;
+    const std::string sans = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    write_file(dir / "whole.ttf", sans);
+    const child_result whole =
+        run_child(READER_FONT, dir, {"-o", dir / "whole.bmp", dir / "whole.ttf"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    struct {
+        moment when;
+        off_t size;
+        int status;
+        const char* what;
+    } cases[] = {
+        {moment::close, 0, 0, "cut to nothing once read"},
+        {moment::first_read, off_t(sans.size() / 2), 1, "cut to half as it is read"},
+    };
+    for (const auto& c : cases) {
+        const std::string font = dir / "changing.ttf";
+        write_file(font, sans);
+        write_file(out + "/font.bmp", "old");
+        bool changed = false;
+        const child_result r = run_child_changing(
+            READER_FONT, dir, {"-o", out + "/font.bmp", font}, font, c.when,
+            [&] {
+                if (truncate(font.c_str(), c.size) != 0)
+                    ADD_FAILURE() << "truncate " << font;
+            },
+            &changed);
+        EXPECT_TRUE(changed) << c.what << ": the moment to change it never came";
+        EXPECT_EQ(r.signal, 0) << c.what << ": " << strsignal(r.signal);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(read_file(out + "/font.bmp") == read_file(dir / "whole.bmp")) << c.what;
+        } else {
+            EXPECT_EQ(r.err,
+                      "reader-font: cannot read " + font + ": it changed while it was read\n");
+            EXPECT_EQ(read_file(out + "/font.bmp"), "old") << c.what;
+        }
+        EXPECT_EQ(names_in(out), std::vector<std::string>{"font.bmp"}) << c.what;
+    }
 }
 
 TEST(ReaderFontHostile, ColoursAreSixHexadecimalDigits)

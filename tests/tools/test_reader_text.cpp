@@ -1061,10 +1061,12 @@ TEST(ReaderText, DecodesEachEncoding)
 {
     // "Caf\u00e9 \u201cn\u00e4\u00efve\u201d" in each form: the output in cp1252
     const std::string out = "Caf\xE9 \x93n\xE4\xEFve\x94\nLine two.\n";
-    std::string utf16le, utf16be;
+    std::string utf16le, utf16be, utf32le, utf32be;
     for (char16_t c : std::u16string(u"Caf\u00E9 \u201Cn\u00E4\u00EFve\u201D\nLine two.\n")) {
         utf16le += {char(c & 0xFF), char(c >> 8)};
         utf16be += {char(c >> 8), char(c & 0xFF)};
+        utf32le += {char(c & 0xFF), char(c >> 8), '\0', '\0'};
+        utf32be += {'\0', '\0', char(c >> 8), char(c & 0xFF)};
     }
     struct {
         const char* what;
@@ -1084,6 +1086,9 @@ TEST(ReaderText, DecodesEachEncoding)
          out},
         {"UTF-16LE with its mark", "\xFF\xFE" + utf16le, {}, out},
         {"UTF-16BE with its mark", "\xFE\xFF" + utf16be, {}, out},
+        // taken for UTF-16 (NUL bytes in the output), and refused as binary
+        {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0", 4) + utf32le, {}, out},
+        {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF", 4) + utf32be, {}, out},
         {"UTF-16LE without a mark, by its NUL bytes", utf16le, {}, out},
         {"UTF-16BE without a mark", utf16be, {}, out},
         {"not UTF-8: Windows-1252", "Caf\xE9 \x93n\xE4\xEFve\x94\r\nLine two.\r\n", {}, out},
@@ -1129,6 +1134,49 @@ TEST(ReaderText, DecodesEachEncoding)
     EXPECT_EQ(piped.out, "Caf\xE9\n");
     EXPECT_EQ(run(dir, {"-o", dir / "out.txt", "-"}, dir / "in.txt").out, "");
     EXPECT_EQ(read_file(dir / "out.txt"), "Caf\xE9\n");
+}
+
+// A text in UTF-16 or UTF-32 without a mark, whose encoding -f names:
+// Russian has too few NUL bytes for the pattern of UTF-16's Latin text,
+// and was refused as binary before -f was looked at. Eight lines of the
+// shelf's Boris Godunov come out as their UTF-8 form does.
+TEST(ReaderText, AWideEncodingNamedByFIsUsedWithoutAMark)
+{
+    const std::u32string lines = U"(1598 года, 20 февраля)\n"
+                                 U"Князья Ш у й с к и й и В о р о т ы н с к и й.\n"
+                                 U"В о р о т ы н с к и й\n"
+                                 U"Наряжены мы вместе город ведать,\n"
+                                 U"Но, кажется, нам не за кем смотреть:\n"
+                                 U"Москва пуста; вослед за патриархом\n"
+                                 U"К монастырю пошел и весь народ.\n"
+                                 U"Как думаешь, чем кончится тревога?\n";
+    // each character's bytes, least significant first, in units of width
+    const auto units = [&](int width, bool big_endian) {
+        std::string out;
+        for (const char32_t c : lines)
+            for (int k = 0; k < width; k++)
+                out += char(c >> 8 * (big_endian ? width - 1 - k : k));
+        return out;
+    };
+    std::string utf8;
+    for (const char32_t c : lines)
+        if (c < 0x80)
+            utf8 += char(c);
+        else
+            utf8 += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};  // all below U+0800
+    const std::string expected = prepared(utf8);
+    ASSERT_NE(expected.find("Naryazheny my vmeste gorod vedat'"), std::string::npos) << expected;
+    const struct {
+        const char* encoding;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16LE", units(2, false)},
+        {"UTF-16BE", units(2, true)},
+        {"UTF-32LE", units(4, false)},
+        {"UTF-32BE", units(4, true)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepared(c.bytes, {"-f", c.encoding}), expected) << c.encoding;
 }
 
 // Whether the bytes are UTF-8 decides how they are read: each edge of
@@ -1684,15 +1732,23 @@ TEST(ReaderText, WritesADirectoryOfNamedTexts)
     write_file(dir / "sub/Notes: old?.md", "two\n");
     write_file(dir / "plain", "three\n");
     write_file(dir / "Old \xE9t\xE9.txt", "four\n");  // a name in Windows-1252
+    write_file(dir / "Анна Каренина.txt", "five\n");
+    write_file(dir / "“Stra\xC3\x9F"
+                     "e” — Fünf.txt",
+               "six\n");
     write_file(out + "/plain.txt", "an older plain.txt, replaced whole\n");
-    const tool_result r =
-        run(dir, {"-d", out, dir / "Caf\xC3\xA9 story.TXT", dir / "sub/Notes: old?.md",
-                  dir / "plain", dir / "Old \xE9t\xE9.txt", make_epub(dir)});
+    const tool_result r = run(
+        dir, {"-d", out, dir / "Caf\xC3\xA9 story.TXT", dir / "sub/Notes: old?.md", dir / "plain",
+              dir / "Old \xE9t\xE9.txt", make_epub(dir), dir / "Анна Каренина.txt",
+              dir / "“Stra\xC3\x9F"
+                    "e” — Fünf.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(files_in(out),
-              (std::vector<std::string>{"Caf\xE9 story.txt", "Notes_ old_.txt", "Old \xE9t\xE9.txt",
-                                        "book.txt", "plain.txt"}));
-    EXPECT_EQ(read_file(out + "/Caf\xE9 story.txt"), "one\n");
+    // plain ASCII, romanised as the text is, in every table: the card's
+    // FAT code page is the firmware's, and the reader shows names in its font
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{
+                                 "Anna Karenina.txt", "Cafe story.txt", "Notes_ old_.txt",
+                                 "Old ete.txt", "_Strasse_ -- Funf.txt", "book.txt", "plain.txt"}));
+    EXPECT_EQ(read_file(out + "/Cafe story.txt"), "one\n");
     EXPECT_EQ(read_file(out + "/plain.txt"), "three\n");
     EXPECT_EQ(read_file(out + "/book.txt").substr(0, 13), "Chapter One\n\n");
 

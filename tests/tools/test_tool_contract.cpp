@@ -86,4 +86,35 @@ TEST(ToolContract, HelpAndBadOptions)
     }
 }
 
+// A file's name with ESC, BEL or another control byte in it (a download's)
+// went raw into the message and drove the terminal showing it; a newline
+// was a "?". Each control byte is shown escaped, as is a C1 control in its
+// UTF-8 form (a terminal may take U+009B for CSI); letters stay.
+TEST(ToolContract, ControlBytesInAMessageAreShownEscaped)
+{
+    const struct {
+        std::string name, shown;
+    } names[] = {
+        {"a\x1B[2Jb", "a\\x1B[2Jb"},
+        {"bell\x07", "bell\\x07"},
+        {"two\nlines\r", "two\\x0Alines\\x0D"},
+        {"tab\tdel\x7F", "tab\\x09del\\x7F"},
+        {"csi\xC2\x9B"
+         "31m",
+         "csi\\xC2\\x9B31m"},
+        {"caf\xC3\xA9 \xE2\x80\x94 \xE9t\xE9", "caf\xC3\xA9 \xE2\x80\x94 \xE9t\xE9"},
+    };
+    for (const char* program : {READER_FONT, READER_TEXT}) {
+        const std::string tool = std::string(program).substr(std::string(program).rfind('/') + 1);
+        for (const auto& n : names) {
+            temp_dir dir;
+            const tool_result r = run_tool(program, dir, {"-o", dir / "out", dir / n.name});
+            EXPECT_EQ(r.status, 1) << n.shown;
+            EXPECT_EQ(r.err,
+                      tool + ": cannot read " + (dir / n.shown) + ": No such file or directory\n")
+                << n.shown;
+        }
+    }
+}
+
 }  // namespace

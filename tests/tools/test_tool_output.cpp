@@ -2,6 +2,7 @@
 // a regular file; standard output by name; a replaced file keeps its
 // permissions; no temporary file is left by an error, a full disk, a
 // file-size limit or an ending signal; with -d, every output or none.
+#include "tiny_font.h"
 #include "tool_child.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,78 @@ TEST(ToolOutput, AnEndingSignalLeavesNoTemporaryFile)
     }
 }
 
+// Standard error a pipe whose reader has gone: the warning's write raised
+// SIGPIPE, which ended the run and left its temporary file beside the old
+// output. The run ends so still, with nothing of it left.
+TEST(ToolOutput, AStandardErrorWhoseReaderHasGoneLeavesNoTemporaryFile)
+{
+    temp_dir dir;
+    write_file(dir / "snowman.txt", "A snow\xE2\x98\x83man.\n");
+    write_file(dir / "only-a.ttf", tiny_font(1000, {{'A', 100, 0, 500, 400, 600}}));
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {READER_TEXT, {"-d", out, dir / "snowman.txt"}, "snowman.txt"},
+        {READER_FONT, {"-o", out + "/font.bmp", dir / "only-a.ttf"}, "font.bmp"},
+    };
+    for (const auto& c : cases) {
+        write_file(out + "/" + c.output, "old");
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        close(ends[0]);
+        child_options options;
+        options.err_fd = ends[1];
+        const child_result r = run_child(c.program, dir, c.args, options);
+        close(ends[1]);
+        EXPECT_EQ(r.signal, SIGPIPE) << c.output << ": status " << r.status;
+        EXPECT_EQ(names_in(out), std::vector<std::string>{c.output}) << "a temporary file left";
+        EXPECT_EQ(read_file(out + "/" + c.output), "old");
+        unlink((out + "/" + c.output).c_str());
+    }
+}
+
+// Started without a standard stream (2>&-, >&-), a tool's first file took
+// its number: its warning, or reader-font's table, landed inside the
+// output with status 0. The output is the same as with every stream open.
+TEST(ToolOutput, AClosedStandardStreamNeverTakesTheOutput)
+{
+    temp_dir dir;
+    write_file(dir / "snowman.txt", "A snow\xE2\x98\x83man.\n");  // U+2603 becomes "?", said
+    write_file(dir / "only-a.ttf", tiny_font(1000, {{'A', 100, 0, 500, 400, 600}}));  // lacks 216
+    struct {
+        const char* what;
+        const char* program;
+        std::vector<std::string> args;  // after -o OUTPUT
+        int closed;
+    } cases[] = {
+        {"reader-text 2>&-, warning of a \"?\"", READER_TEXT, {dir / "snowman.txt"}, 2},
+        {"reader-font 2>&-, warning of blank glyphs", READER_FONT, {dir / "only-a.ttf"}, 2},
+        {"reader-font -p >&-", READER_FONT, {"-p", SANS}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> open_args = {"-o", dir / "open"},
+                                 closed_args = {"-o", dir / "closed"};
+        open_args.insert(open_args.end(), c.args.begin(), c.args.end());
+        closed_args.insert(closed_args.end(), c.args.begin(), c.args.end());
+        const child_result open = run_child(c.program, dir, open_args);
+        ASSERT_EQ(open.status, 0) << c.what << ": " << open.err;
+        child_options without;
+        without.closed = {c.closed};
+        const child_result closed = run_child(c.program, dir, closed_args, without);
+        EXPECT_EQ(closed.status, 0) << c.what;
+        const std::string made = read_file(dir / "closed");
+        EXPECT_TRUE(made == read_file(dir / "open"))
+            << c.what << ": " << made.size() << " bytes, starting " << made.substr(0, 40);
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"closed", "only-a.ttf", "open",
+                                                                "snowman.txt", "stderr", "stdout"}))
+            << c.what << ": a temporary file left";
+    }
+}
+
 // The second of two outputs cannot be replaced (it is immutable, which
 // only root may make it): the first stays as it was.
 TEST(ToolOutput, DirectoryOutputsAreAllInPlaceOrNoneChanges)
@@ -248,7 +321,7 @@ TEST(ToolOutput, DirectoryOutputsAreAllInPlaceOrNoneChanges)
 }
 
 // Names that differ only in the case of a letter beyond ASCII are one name
-// on the card's FAT.
+// on the card's FAT, and so are names one once romanised.
 TEST(ToolOutput, DirectoryNamesThatDifferInCaseAreOneName)
 {
     temp_dir dir;
@@ -259,13 +332,16 @@ TEST(ToolOutput, DirectoryNamesThatDifferInCaseAreOneName)
              {"\xC3\x89mile.txt", "E\xCC\x81mile.epub"},  // É, and E with a combining accent
              {"Stra\xC3\x9F"
               "e.txt",
-              "STRASSE.txt"}}) {  // ß folds to ss
+              "STRASSE.txt"},                       // ß folds to ss
+             {"\xC3\x89mile.txt", "Emile.txt"}}) {  // one once romanised
         write_file(dir / pair.first, "one\n");
         write_file(dir / pair.second, "two\n");
         const child_result r =
             run_child(READER_TEXT, dir, {"-d", out, dir / pair.first, dir / pair.second});
         EXPECT_EQ(r.status, 1) << pair.second;
-        EXPECT_NE(r.err.find("would both be"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(dir / pair.first + " and " + dir / pair.second + " would both be"),
+                  std::string::npos)
+            << r.err;
         EXPECT_TRUE(names_in(out).empty()) << pair.second;
     }
 }

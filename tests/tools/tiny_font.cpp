@@ -60,11 +60,18 @@ std::string charstring_number(int v)
 }  // namespace
 
 std::string tiny_type1(const std::string& matrix,
-                       const std::vector<std::pair<uint32_t, int>>& advances)
+                       const std::vector<std::pair<uint32_t, int>>& advances, int ink)
 {
-    // hsbw (side bearing 0, the advance), endchar
-    auto empty = [](int advance) {
-        return encrypted(charstring_number(0) + charstring_number(advance) + "\x0d\x0e", 4330);
+    // hsbw (side bearing 0, the advance), endchar; or between them a square
+    // of ink: rmoveto, three rlineto, closepath
+    auto empty = [](int advance, int square) {
+        std::string code = charstring_number(0) + charstring_number(advance) + "\x0d";
+        if (square)
+            code += charstring_number(0) + charstring_number(0) + "\x15" +
+                    charstring_number(square) + charstring_number(0) + "\x05" +
+                    charstring_number(0) + charstring_number(square) + "\x05" +
+                    charstring_number(-square) + charstring_number(0) + "\x05\x09";
+        return encrypted(code + "\x0e", 4330);
     };
     std::string program =
         "dup /Private 8 dict dup begin\n"
@@ -73,15 +80,15 @@ std::string tiny_type1(const std::string& matrix,
         "/lenIV 4 def\n/BlueValues [] ND\n/MinFeature {16 16} ND\n/password 5839 def\n"
         "2 index /CharStrings " +
         std::to_string(advances.size() + 1) + " dict dup begin\n";
-    auto glyph = [&](const std::string& name, int advance) {
-        const std::string code = empty(advance);
+    auto glyph = [&](const std::string& name, int advance, int square) {
+        const std::string code = empty(advance, square);
         program += "/" + name + " " + std::to_string(code.size()) + " RD " + code + " ND\n";
     };
-    glyph(".notdef", 500);
+    glyph(".notdef", 500, 0);
     for (const auto& [character, advance] : advances) {
         char name[16];
         snprintf(name, sizeof name, "uni%04X", unsigned(character));
-        glyph(name, advance);
+        glyph(name, advance, &character == &advances[0].first ? ink : 0);
     }
     program += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
                "mark currentfile closefile\n";

@@ -1,11 +1,12 @@
 // A tool run as a child process the way hostile cases need it: standard
 // input and output from any path (a FIFO, /dev/full, /dev/zero), limits on
-// file size and address space, its peak memory, and a run that can be
-// signalled once it has started.
+// file size and address space, closed or given streams, its peak memory,
+// and a run that can be signalled once it has started.
 #pragma once
 
 #include "support/test_support.h"
 
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -16,6 +17,8 @@ struct child_options {
     std::string out;  // standard output's path; empty: dir's file "stdout", read back
     rlim_t file_size = RLIM_INFINITY;
     rlim_t address_space = RLIM_INFINITY;
+    std::vector<int> closed;  // standard streams it starts without (2>&-)
+    int err_fd = -1;          // a descriptor of this process's as its stderr; -1: dir's "stderr"
 };
 
 struct child_result {
@@ -35,6 +38,17 @@ inline child_result run_child(const char* program, const temp_dir& dir,
 {
     return wait_child(start_child(program, dir, args, options), dir, options);
 }
+
+// Runs program as run_child does, and changes the file at path (change
+// does it) at a moment of the child's own: once it has mapped the
+// descriptor it opened path on, when it first reads that descriptor, or
+// when it closes it. The child is traced until then and let go; *changed
+// says whether the moment came.
+enum class moment { mapped, first_read, close };
+child_result run_child_changing(const char* program, const temp_dir& dir,
+                                const std::vector<std::string>& args, const std::string& path,
+                                moment when, const std::function<void()>& change, bool* changed,
+                                const child_options& options = {});
 
 // Waits until a file whose name starts with prefix appears in folder, for
 // at most a minute; its name, or "" at the deadline.

@@ -302,23 +302,24 @@ void BM_iconv_translit(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(book.bytes.size()));
 }
 
-// reader-text's peak memory on the book beside an empty input.
+// reader-text's peak memory on the book beside a one-line input (an empty
+// one is an error).
 void BM_reader_text_memory(benchmark::State& state)
 {
-    const std::string empty = work_dir + "/empty.txt";
-    write_file(empty, "");
+    const std::string one_line = work_dir + "/one-line.txt";
+    write_file(one_line, "a\n");
     double with_book = -1, without = -1;
     for (auto _ : state) {
         with_book = run_peak_mib({READER_TEXT_TOOL, book.path}, work_dir + "/prepared.txt");
-        without = run_peak_mib({READER_TEXT_TOOL, empty}, work_dir + "/prepared.txt");
+        without = run_peak_mib({READER_TEXT_TOOL, one_line}, work_dir + "/prepared.txt");
         if (with_book <= 0 || without <= 0) {
             state.SkipWithError("reader-text did not run to a clean end");
             break;
         }
     }
-    state.SetLabel("reader-text, " + std::string(book.name) + " vs an empty input");
+    state.SetLabel("reader-text, " + std::string(book.name) + " vs a one-line input");
     state.counters["MiB"] = with_book;
-    state.counters["empty_MiB"] = without;
+    state.counters["one_line_MiB"] = without;
     state.counters["over_MiB"] = with_book - without;
     state.counters["file_MiB"] = double(book.bytes.size()) / 1048576;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,9 @@ namespace {
 
 std::vector<std::string> temporary_files;
 void (*fail_action)() = nullptr;
-constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// SIGPIPE among them: a warning written to a standard error whose reader
+// has gone ends the run as the shell's pipe means it to, and nothing stays
+constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM};
 
 void remove_temporary_files()
 {
@@ -47,15 +50,45 @@ void catch_ending_signals()
     }
 }
 
-// The message as one line, whatever a file name holds.
-void say(const char* format, va_list args)
+// The message as one line that drives no terminal, whatever a file name
+// holds: each control byte is shown as \xHH, and so is a C1 control in
+// its UTF-8 form (a terminal may take U+009B for CSI).
+std::string message_line(const char* format, va_list args)
 {
     char line[2048];
     vsnprintf(line, sizeof line, format, args);
-    for (char* c = line; *c; c++)
-        if (*c == '\n' || *c == '\r')
-            *c = '?';
-    fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
+    std::string shown = std::string(program_invocation_short_name) + ": ";
+    for (const char* c = line; *c; c++) {
+        const auto byte = uint8_t(*c);
+        const bool c1 = byte == 0xC2 && uint8_t(c[1]) >= 0x80 && uint8_t(c[1]) < 0xA0;
+        if (byte >= 0x20 && byte != 0x7F && !c1) {
+            shown += *c;
+            continue;
+        }
+        for (int k = 0; k <= int(c1); k++) {
+            char code[5];
+            snprintf(code, sizeof code, "\\x%02X", unsigned(uint8_t(c[k])));
+            shown += code;
+        }
+        c += c1;
+    }
+    return shown + "\n";
+}
+
+void say(const char* format, va_list args) { fputs(message_line(format, args).c_str(), stderr); }
+
+// The line a fault in a mapped file ends the run with, made beforehand: a
+// handler can format nothing.
+char bus_error_line[4096];
+size_t bus_error_length = 0;
+
+void on_bus_error(int)
+{
+    if (write(2, bus_error_line, bus_error_length) < 0) {
+        // nothing more can be said
+    }
+    remove_temporary_files();
+    _exit(1);
 }
 
 }  // namespace
@@ -88,6 +121,19 @@ void fail(const char* format, ...)
 }
 
 void set_fail_action(void (*action)()) { fail_action = action; }
+
+void fail_on_bus_error(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string line = message_line(format, args);
+    va_end(args);
+    bus_error_length = std::min(line.size(), sizeof bus_error_line);
+    memcpy(bus_error_line, line.data(), bus_error_length);
+    signal(SIGBUS, on_bus_error);
+}
+
+void stop_failing_on_bus_error() { signal(SIGBUS, SIG_DFL); }
 
 void warn(const char* format, ...)
 {

@@ -1,6 +1,7 @@
 // How the PC tools give up: one line on stderr that starts with the tool's
-// name, every temporary file of the run removed, exit status 1. A run
-// ended by SIGHUP, SIGINT, SIGQUIT or SIGTERM removes them too.
+// name (its control bytes shown as \xHH, whatever a file name holds),
+// every temporary file of the run removed, exit status 1. A run ended by
+// SIGHUP, SIGINT, SIGPIPE, SIGQUIT or SIGTERM removes them too.
 #pragma once
 
 #include <csignal>
@@ -11,6 +12,12 @@
 // For a fuzz target, which must not end: what fail does after its message
 // instead of ending the run (it must not return; a throw does).
 void set_fail_action(void (*action)());
+
+// While a file is mapped, a fault in reading it (SIGBUS: the file was cut
+// short while the run read it) ends the run as fail does, with this line,
+// until stop_failing_on_bus_error.
+void fail_on_bus_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void stop_failing_on_bus_error();
 
 // The same line without giving up, for what the user should know.
 void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -380,6 +380,7 @@ font_strip render_strip(FT_Library library, FT_Face face, const std::vector<FT_U
 
     std::vector<glyph> glyphs(GLYPHS);
     int characters_in_table = 0, missing = 0, too_large = 0;
+    bool inked = false;
     for (int byte = FIRST_BYTE; byte <= LAST_BYTE; byte++) {
         glyph& g = glyphs[size_t(byte - FIRST_BYTE)];
         characters_in_table += map[size_t(byte)] != 0;
@@ -389,6 +390,8 @@ font_strip render_strip(FT_Library library, FT_Face face, const std::vector<FT_U
         too_large += l == loaded::too_large;
         if (l != loaded::ok)
             g = glyph{};
+        inked = inked ||
+                std::any_of(g.coverage.begin(), g.coverage.end(), [](uint8_t c) { return c != 0; });
     }
     if (missing == characters_in_table)
         fail("%s has no glyph for any character of %s", font, table);
@@ -401,5 +404,8 @@ font_strip render_strip(FT_Library library, FT_Face face, const std::vector<FT_U
     make_room_for_accents(glyphs, map);
     strip.alike = alike_glyphs(glyphs, map, ascent, s);
     lay_out(s, glyphs, ascent, &strip);
+    // after the layout, whose width is the first thing wrong with a forged font
+    if (!inked)
+        fail("%s draws nothing for any character of %s: every glyph is empty", font, table);
     return strip;
 }

@@ -4,8 +4,8 @@
 // separator columns in colours the 16-bit screen keeps exactly. An accented
 // letter's cell holds its whole accent and is at least 3 pixels wide, so
 // that ì í î ï are not four i's. A glyph too large for any line is left
-// blank, and a face with none of the table's glyphs is refused. reader-font
-// writes the strip; its fuzz target checks it.
+// blank, and a face with none of the table's glyphs, or with no ink in any,
+// is refused. reader-font writes the strip; its fuzz target checks it.
 #pragma once
 
 #include <ft2build.h>
@@ -48,7 +48,7 @@ struct font_strip {
 
 // The strip of face, by its Unicode charmap, for the bytes of characters
 // (from strip_characters of table). Warns of missing and blank glyphs, and
-// fails when the face has no outlines, none of the glyphs, or would make a
-// strip too wide to load; font and table name them.
+// fails when the face has no outlines, none of the glyphs, no ink in any,
+// or would make a strip too wide to load; font and table name them.
 font_strip render_strip(FT_Library library, FT_Face face, const std::vector<FT_ULong>& characters,
                         const strip_style& style, const char* font, const char* table);

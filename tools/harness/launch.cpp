@@ -59,8 +59,11 @@ void prepare_child(const launch_options& o, const int out_ends[2], const int err
         (!o.out_pipe && !open_as(o.out, 1, O_WRONLY | O_CREAT | O_TRUNC)) ||
         (!o.err_pipe && !open_as(o.err, 2, O_WRONLY | O_CREAT | O_TRUNC)))
         _exit(93);
-    if ((o.out_pipe && dup2(out_ends[1], 1) != 1) || (o.err_pipe && dup2(err_ends[1], 2) != 2))
+    if ((o.out_pipe && dup2(out_ends[1], 1) != 1) || (o.err_pipe && dup2(err_ends[1], 2) != 2) ||
+        (o.err_fd != -1 && dup2(o.err_fd, 2) != 2))
         _exit(93);
+    for (int fd : o.closed)
+        close(fd);
     for (int fd : o.inherit)
         if (fcntl(fd, F_SETFD, 0) == -1)
             _exit(94);

@@ -27,6 +27,8 @@ struct launch_options {
     std::string in = {}, out = "/dev/null", err = "/dev/null";
     int* out_pipe = nullptr;  // where given, output into a pipe whose read end lands here
     int* err_pipe = nullptr;  // the same for error
+    int err_fd = -1;  // where given, this descriptor of the caller's is the child's error stream
+    std::vector<int> closed = {};  // standard streams the child starts without, as after 2>&-
     rlim_t file_size = RLIM_INFINITY, address_space = RLIM_INFINITY;
     // launch returns once the program runs; false returns at once, for a
     // stream whose opening waits for the caller (a FIFO it writes later)

@@ -4,10 +4,10 @@
 // becomes "?"); else the -f encoding; else Windows-1252, unless ICU's
 // detector finds in enough bytes beyond ASCII a single-byte encoding of
 // Cyrillic or Greek (Windows-1251, KOI8-R, ISO-8859-5, Windows-1253,
-// ISO-8859-7), which Latin text never is. NUL bytes mean
-// UTF-16 or a binary file, which the first 8 KB decide before the rest is
-// read. ICU converts, the same in every locale. At most 256 MiB of an
-// input is read: twice the 128 MiB that the reader shows of a document.
+// ISO-8859-7), which Latin text never is. NUL bytes mean UTF-16 (or the
+// -f encoding where that is UTF-16 or UTF-32) or a binary file, which the
+// first 8 KB decide before the rest is read. ICU converts, the same in every locale. At most 256
+// MiB of an input is read: twice the 128 MiB that the reader shows of a document.
 #include "text/input.h"
 
 #include "common/ascii.h"
@@ -72,22 +72,40 @@ void to_lf(std::string& s)
     s.resize(write);
 }
 
-bool html_name(const std::string& name)
+std::string extension(const std::string& name)
 {
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    const std::string ext = lower_ascii(name.substr(dot + 1));
+    return dot == std::string::npos ? "" : lower_ascii(name.substr(dot + 1));
+}
+
+bool html_name(const std::string& name)
+{
+    const std::string ext = extension(name);
     return ext == "html" || ext == "htm" || ext == "xhtml";
 }
 
+bool epub_name(const std::string& name) { return extension(name) == "epub"; }
+
 // What decode_input calls a binary file, from its first 8 KB: NUL bytes
-// that are not UTF-16's, in what is neither a zip, nor HTML, nor marked.
-bool binary_head(std::string_view head, const std::string& name)
+// that are not UTF-16's, in what is neither a zip, nor HTML, nor marked,
+// nor named by -f as UTF-16 or UTF-32.
+// Whether ICU's converter for encoding takes two bytes or more to each
+// character (UTF-16, UTF-32), in whose text NUL bytes are ordinary.
+bool wide_encoding(const char* encoding)
 {
-    if (starts_with(head, "PK\x03\x04") || html_name(name) || looks_like_html(head) ||
-        starts_with(head, "\xEF\xBB\xBF") || starts_with(head, "\xFF\xFE") ||
-        starts_with(head, "\xFE\xFF"))
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(encoding, &error);
+    const bool wide = U_SUCCESS(error) && ucnv_getMinCharSize(c) >= 2;
+    ucnv_close(c);
+    return wide;
+}
+
+bool binary_head(std::string_view head, const std::string& name, const char* encoding)
+{
+    size_t mark;
+    if (starts_with(head, "PK\x03\x04") || epub_name(name) || html_name(name) ||
+        looks_like_html(head) || marked_encoding(head, &mark) ||
+        (encoding && wide_encoding(encoding)))
         return false;
     const char* from = utf16_by_nuls(head);
     return from && !*from;
@@ -175,11 +193,15 @@ bool known_encoding(const char* encoding)
 
 input_bytes::~input_bytes()
 {
-    if (map)
+    if (map) {
         munmap(map, bytes.size());
+        stop_failing_on_bus_error();
+    }
+    if (fd > 0)  // never standard input's
+        close(fd);
 }
 
-void read_input(const std::string& path, input_bytes& in)
+void read_input(const std::string& path, const char* encoding, input_bytes& in)
 {
     const bool standard_input = path == "-";
     const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY);
@@ -191,44 +213,61 @@ void read_input(const std::string& path, input_bytes& in)
     if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > MOST)
         fail_too_large(path);
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        fail_on_bus_error("cannot read %s: it changed while it was read", path.c_str());
         void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map != MAP_FAILED) {
             in.map = map;
             in.bytes = std::string_view(static_cast<const char*>(map), size_t(st.st_size));
-            close(fd);
-            if (binary_head(in.bytes.substr(0, SNIFF), path))
+            in.fd = fd;
+            in.size = st.st_size;
+            in.changed = st.st_mtim;
+            if (binary_head(in.bytes.substr(0, SNIFF), path, encoding))
                 fail_binary(path);
             // the rest populated at once: one call maps what page faults
             // would map a few pages at a time
             madvise(map, in.bytes.size(), MADV_POPULATE_READ);
             return;
         }
+        stop_failing_on_bus_error();
     }
-    std::string& bytes = in.read;
-    bytes.resize(65536);
-    size_t size = 0;
-    bool head_checked = false;
-    for (ssize_t got; (got = read(fd, bytes.data() + size, bytes.size() - size)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot read %s: %s", path.c_str(), strerror(errno));
-        }
-        size += size_t(got);
-        if (!head_checked && size >= SNIFF) {
-            head_checked = true;
-            if (binary_head(std::string_view(bytes).substr(0, SNIFF), path))
-                fail_binary(path);
-        }
-        if (size > MOST)
-            fail_too_large(path);
-        if (size == bytes.size())
-            bytes.resize(std::min(bytes.size() * 2, MOST + 1));
-    }
-    bytes.resize(size);
-    in.bytes = bytes;
+    // a binary file is known by its first 8 KB, before the rest is read
+    const auto check_head = [&](std::string_view head) {
+        if (binary_head(head, path, encoding))
+            fail_binary(path);
+    };
+    if (!read_whole(fd, path, MOST, in.read, check_head, SNIFF))
+        fail_too_large(path);
+    in.bytes = in.read.bytes();
     if (!standard_input)
         close(fd);
+}
+
+void check_unchanged(const input_bytes& in, const std::string& path)
+{
+    struct stat now;
+    if (in.fd != -1 &&
+        (fstat(in.fd, &now) != 0 || now.st_size != in.size ||
+         now.st_mtim.tv_sec != in.changed.tv_sec || now.st_mtim.tv_nsec != in.changed.tv_nsec))
+        fail("cannot read %s: it changed while it was read", path.c_str());
+}
+
+const char* marked_encoding(std::string_view bytes, size_t* length)
+{
+    // UTF-32LE's mark first: it begins as UTF-16LE's does
+    static const std::pair<std::string_view, const char*> MARKS[] = {
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32LE"},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32BE"},
+        {"\xEF\xBB\xBF", "UTF-8"},
+        {"\xFF\xFE", "UTF-16LE"},
+        {"\xFE\xFF", "UTF-16BE"},
+    };
+    for (const auto& [mark, encoding] : MARKS)
+        if (starts_with(bytes, mark)) {
+            *length = mark.size();
+            return encoding;
+        }
+    *length = 0;
+    return nullptr;
 }
 
 // UTF-8 as it is, unless a lone CR needs a copy made.
@@ -248,10 +287,23 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
                   text_input& text)
 {
     text.marked_up = true;
-    if (is_epub(b)) {
-        text.made = epub_text(b, name);
-        text.utf8 = text.made;
-        return;
+    // nothing to prepare (a download that failed) is no book: the old
+    // output stays
+    if (b.empty())
+        fail("%s is empty", name == "-" ? "standard input" : name.c_str());
+    switch (zip_kind_of(b)) {
+        case zip_kind::epub:
+            text.made = epub_text(b, name);
+            text.utf8 = text.made;
+            return;
+        case zip_kind::other:
+            fail("%s: a zip that is no EPUB: it holds no %s", name.c_str(), CONTAINER);
+        case zip_kind::damaged:
+            fail("%s: damaged EPUB: its zip is cut short or broken", name.c_str());
+        case zip_kind::none:
+            if (epub_name(name))
+                fail("%s: damaged EPUB: it is no zip", name.c_str());
+            break;
     }
     if (html_name(name) || looks_like_html(b)) {
         text.made = html_text(b, name, encoding);
@@ -265,14 +317,16 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
     if (utf8_mark)
         if (const utf8_scan u = scan_utf8(b.substr(3)); u.valid)
             return take_utf8(b.substr(3), u.lone_cr, text);
-    const char* from = utf8_mark                    ? "UTF-8"
-                       : starts_with(b, "\xFF\xFE") ? "UTF-16LE"
-                       : starts_with(b, "\xFE\xFF") ? "UTF-16BE"
-                                                    : nullptr;
-    const size_t skip = utf8_mark ? 3 : from ? 2 : 0;
+    size_t skip = 0;
+    const char* from = marked_encoding(b, &skip);
     if (!from) {
         from = utf16_by_nuls(b);
-        if (from && !*from)
+        // NUL bytes in a text of an encoding named by -f whose characters
+        // are two or four bytes: that encoding, whatever their pattern (a
+        // text of other scripts than Latin has too few for it)
+        if (from && encoding && wide_encoding(encoding))
+            from = encoding;
+        else if (from && !*from)
             fail_binary(name);
     }
     if (!from) {

@@ -11,6 +11,7 @@
 #include "common/fail.h"
 #include "common/utf8.h"
 #include "text/input.h"
+#include "text/web.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -199,19 +201,19 @@ void characters(void* context, const xmlChar* text, int length)
 
 // The encoding a document declares: a byte-order mark, else a charset (of
 // a meta element) or an XML declaration's encoding in its first 1024
-// bytes; "" for none, or for one ICU does not know.
-std::string declared_encoding(std::string_view document)
+// bytes, read as browsers read its label; "" for none, or for one ICU does
+// not know. XHTML is XML, whose declaration and mark alone decide: a meta
+// element there is often a stale one, left from a conversion.
+std::string declared_encoding(std::string_view document, bool xhtml)
 {
-    if (document.substr(0, 3) == "\xEF\xBB\xBF")
-        return "UTF-8";
-    if (document.substr(0, 2) == "\xFF\xFE")
-        return "UTF-16LE";
-    if (document.substr(0, 2) == "\xFE\xFF")
-        return "UTF-16BE";
+    size_t mark;
+    if (const char* marked = marked_encoding(document, &mark))
+        return marked;
     const std::string head = lower_ascii(document.substr(0, 1024));
     for (const char* key : {"charset", "encoding"}) {
         size_t k = head.find(key);
-        if (k == std::string::npos || (key[0] == 'e' && head.rfind("<?xml", 0) != 0))
+        if (k == std::string::npos || (key[0] == 'e' && head.rfind("<?xml", 0) != 0) ||
+            (key[0] == 'c' && xhtml))
             continue;
         k += strlen(key);
         while (k < head.size() && strchr(" \t\n\r=\"'", head[k]))
@@ -219,7 +221,7 @@ std::string declared_encoding(std::string_view document)
         size_t end = k;
         while (end < head.size() && (isalnum(uint8_t(head[end])) || strchr("-_.:", head[end])))
             end++;
-        const std::string name = head.substr(k, end - k);
+        const std::string name = encoding_of_label(head.substr(k, end - k));
         if (!name.empty() && known_encoding(name.c_str()))
             return name;
     }
@@ -265,16 +267,15 @@ bool looks_like_html(std::string_view bytes)
     return starts_ignoring_case(rest, "<!doctype html") || starts_ignoring_case(rest, "<html");
 }
 
-// The text of one HTML document in c. An encoding the document declares
-// itself is taken; otherwise UTF-8 when its bytes are UTF-8 (a stray bad
-// byte or two among them too), else the given one, else Windows-1252. ICU
-// converts it (libxml2's own converters give up at a byte the encoding
-// leaves undefined, or go on in Latin-1 after a bad UTF-8 byte); what it
-// cannot convert is U+FFFD, which ends as "?".
-void html_into(std::string_view document, const std::string& name, const char* encoding,
+// The text of one HTML document in c, XHTML where xhtml says so. An
+// encoding the document declares itself is taken; otherwise UTF-8 when its bytes are UTF-8 (a stray
+// bad byte or two among them too), else the given one, else Windows-1252. ICU converts it
+// (libxml2's own converters give up at a byte the encoding leaves undefined, or go on in Latin-1
+// after a bad UTF-8 byte); what it cannot convert is U+FFFD, which ends as "?".
+void html_into(std::string_view document, const std::string& name, const char* encoding, bool xhtml,
                collector& c)
 {
-    std::string from = declared_encoding(document);
+    std::string from = declared_encoding(document, xhtml);
     if (from.empty())
         from = valid_utf8(document) || mostly_utf8(document) ? "UTF-8"
                : encoding                                    ? encoding
@@ -285,6 +286,7 @@ void html_into(std::string_view document, const std::string& name, const char* e
     if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0)
         utf8.erase(0, 3);
     drop_internal_subset(utf8);
+    as_browsers_read(utf8);
     if (utf8.size() > size_t(INT_MAX))
         fail("%s: an HTML document of more than %d bytes, which cannot be read", name.c_str(),
              INT_MAX);
@@ -317,15 +319,14 @@ void html_into(std::string_view document, const std::string& name, const char* e
 std::string html_text(std::string_view document, const std::string& name, const char* encoding)
 {
     collector c;
-    html_into(document, name, encoding, c);
+    const std::string lower = lower_ascii(name);
+    html_into(document, name, encoding, lower.size() > 6 && lower.ends_with(".xhtml"), c);
     return std::move(c.out);
 }
 
 // --- EPUB ---------------------------------------------------------------
 
 namespace {
-
-constexpr const char* CONTAINER = "META-INF/container.xml";
 
 // The zip as minizip reads it: from the bytes in memory, through its file
 // callbacks, never past their end.
@@ -461,7 +462,10 @@ xmlDocPtr read_xml(const archive& a, const std::string& path, const std::string&
     if (doc && doc->intSubset && (doc->intSubset->entities || doc->intSubset->pentities)) {
         xmlFreeDoc(doc);
         fail("%s: its %s declares entities, which an EPUB's %s has no need of", a.name.c_str(),
-             path.c_str(), path == CONTAINER ? "container" : "package");
+             path.c_str(),
+             path == CONTAINER    ? "container"
+             : path == ENCRYPTION ? "list of encrypted members"
+                                  : "package");
     }
     return doc;
 }
@@ -521,37 +525,63 @@ bool has_token(const std::string& list, const char* token)
     return false;
 }
 
+// The members META-INF/encryption.xml says are encrypted, each by the path
+// its CipherReference gives from the zip's root, in lower case (members
+// are found in any case). A shop's book lists its chapters there (DRM); a
+// book that only obfuscates its fonts, as EPUB allows, lists only those,
+// which are never read.
+std::unordered_set<std::string> encrypted_members(archive& a)
+{
+    std::unordered_set<std::string> paths;
+    std::string bytes;
+    if (!member(a, ENCRYPTION, &bytes))
+        return paths;
+    xmlDocPtr doc = read_xml(a, ENCRYPTION, bytes);
+    if (!doc)
+        return paths;
+    for (const xmlNode* n = xmlDocGetRootElement(doc); n; n = next_node(n))
+        if (named(n, "CipherReference"))
+            paths.insert(lower_ascii(resolve("", attribute(n, "URI"))));
+    xmlFreeDoc(doc);
+    return paths;
+}
+
 struct manifest_item {
     std::string id, href, media_type, properties;
 };
 
+enum class chapter { none, xhtml, html };
+
 // An item read as a chapter: XHTML or HTML, by its media type, or by its
 // name when it states none. Images, styles and fonts are skipped.
-bool chapter_item(const manifest_item& item)
+chapter chapter_item(const manifest_item& item)
 {
     const std::string type = lower_ascii(item.media_type.substr(0, item.media_type.find(';')));
     if (!type.empty())
-        return type == "application/xhtml+xml" || type == "text/html";
+        return type == "application/xhtml+xml" ? chapter::xhtml
+               : type == "text/html"           ? chapter::html
+                                               : chapter::none;
     const std::string href = lower_ascii(item.href);
     for (const char* ending : {".xhtml", ".html", ".htm"})
         if (href.size() > strlen(ending) &&
             href.compare(href.size() - strlen(ending), std::string::npos, ending) == 0)
-            return true;
-    return false;
+            return ending[2] == 'h' ? chapter::xhtml : chapter::html;
+    return chapter::none;
 }
 
 }  // namespace
 
-bool is_epub(std::string_view bytes)
+zip_kind zip_kind_of(std::string_view bytes)
 {
     if (bytes.substr(0, 4) != std::string_view("PK\x03\x04", 4))
-        return false;
+        return zip_kind::none;
     memory m{bytes};
     unzFile zip = open_zip(&m);
-    const bool epub = zip && unzLocateFile(zip, CONTAINER, 2) == UNZ_OK;
-    if (zip)
-        unzClose(zip);
-    return epub;
+    if (!zip)
+        return zip_kind::damaged;
+    const bool epub = unzLocateFile(zip, CONTAINER, 2) == UNZ_OK;
+    unzClose(zip);
+    return epub ? zip_kind::epub : zip_kind::other;
 }
 
 std::string epub_text(std::string_view bytes, const std::string& name)
@@ -583,6 +613,7 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         fail("%s: an EPUB without a readable package (%s)", name.c_str(),
              package_path.empty() ? "META-INF/container.xml names none" : package_path.c_str());
     const std::string base_dir = package_path.substr(0, package_path.rfind('/') + 1);
+    const std::unordered_set<std::string> encrypted = encrypted_members(a);
 
     // the manifest: every item, and the first of each id
     std::vector<manifest_item> items;
@@ -609,14 +640,17 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         if (found == by_id.end())
             continue;
         const manifest_item& item = *found->second;
-        if (has_token(item.properties, "nav") || !chapter_item(item))
+        const chapter kind = chapter_item(item);
+        if (has_token(item.properties, "nav") || kind == chapter::none)
             continue;
         const std::string path = resolve(base_dir, item.href);
+        if (encrypted.count(lower_ascii(path)))
+            fail("%s: encrypted (DRM): cannot be read", name.c_str());
         std::string document;
         if (!member(a, path, &document))
             fail("%s: its spine names %s, which it does not hold", name.c_str(), path.c_str());
         c.blank_line();
-        html_into(document, name + ": " + path, nullptr, c);
+        html_into(document, name + ": " + path, nullptr, kind == chapter::xhtml, c);
     }
     xmlFreeDoc(package);
     unzClose(a.zip);

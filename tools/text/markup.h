@@ -6,8 +6,13 @@
 #include <string>
 #include <string_view>
 
-// A zip that holds META-INF/container.xml.
-bool is_epub(std::string_view bytes);
+// What bytes that open with a zip's signature are: an EPUB (a zip that
+// holds META-INF/container.xml), another zip, or one that cannot be read
+// as a zip (cut short, or garbage after the signature).
+enum class zip_kind { none, epub, other, damaged };
+zip_kind zip_kind_of(std::string_view bytes);
+constexpr const char* CONTAINER = "META-INF/container.xml";
+constexpr const char* ENCRYPTION = "META-INF/encryption.xml";
 std::string epub_text(std::string_view zip, const std::string& name);
 
 // A document that opens with <!DOCTYPE html> or <html>.
