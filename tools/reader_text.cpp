@@ -7,7 +7,8 @@
 //   reader-text prepares books (EPUB, HTML, UTF-8, UTF-16, old encodings) for the reader.
 //   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT
 //   reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...
-//     -t, --table NAME        a table of --tables (default cp1252)
+//     -t, --table NAME        a table of --tables (default cp1252), or auto: the one that
+//                             keeps the most of the book's letters
 //     -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)
 //     -k, --keep-licence      keep a Project Gutenberg header and licence
 //     -l, --lines             keep every line as it is: no joining
@@ -24,6 +25,7 @@
 #include "common/streams.h"
 #include "common/utf8.h"
 #include "text/boilerplate.h"
+#include "text/choose_table.h"
 #include "text/encode.h"
 #include "text/input.h"
 #include "text/unwrap.h"
@@ -49,7 +51,8 @@ const char* const USAGE =
     "  reader-text prepares books (EPUB, HTML, UTF-8, UTF-16, old encodings) for the reader.\n"
     "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] [-o OUTPUT] INPUT\n"
     "  reader-text [-t TABLE] [-f ENCODING] [-k] [-l] -d DIR INPUT...\n"
-    "    -t, --table NAME        a table of --tables (default cp1252)\n"
+    "    -t, --table NAME        a table of --tables (default cp1252), or auto: the one that\n"
+    "                            keeps the most of the book's letters\n"
     "    -f, --encoding NAME     for a text that is neither UTF-8 nor marked (windows-1252)\n"
     "    -k, --keep-licence      keep a Project Gutenberg header and licence\n"
     "    -l, --lines             keep every line as it is: no joining\n"
@@ -63,6 +66,7 @@ const char* const USAGE =
 struct options {
     const char* table_name = "cp1252";
     char_table table;
+    bool automatic = false;  // -t auto: the table is chosen once the inputs are read
     const char* encoding = nullptr;
     bool keep_licence = false;
     bool keep_lines = false;
@@ -97,7 +101,8 @@ options parse(int argc, char** argv)
             default: bad_option(c, argv, USAGE);
         }
     }
-    if (!find_char_table(o.table_name, &o.table))
+    o.automatic = !strcmp(o.table_name, "auto");
+    if (!o.automatic && !find_char_table(o.table_name, &o.table))
         fail("unknown table '%s': use %s", o.table_name, char_table_names().c_str());
     if (o.encoding && !known_encoding(o.encoding))
         fail("unknown encoding '%s'", o.encoding);
@@ -136,12 +141,25 @@ void report_unknown(encoder& e, const std::string& input, const options& o)
     e.more_unknown = false;
 }
 
-void convert(const std::string& input, const options& o, encoder& e, output& out)
-{
+// One input read and decoded: written at once, or, with -t auto, once all
+// are read and the table is chosen.
+struct decoded_input {
+    std::string name;
     input_bytes bytes;
-    read_input(input, o.encoding, bytes);
     text_input text;
-    decode_input(bytes.bytes, input, o.encoding, text);
+};
+
+void decode(const std::string& input, const options& o, decoded_input& d)
+{
+    d.name = input;
+    read_input(input, o.encoding, d.bytes);
+    decode_input(d.bytes.bytes, input, o.encoding, d.text);
+}
+
+void write_text(const decoded_input& d, const options& o, encoder& e, output& out)
+{
+    const std::string& input = d.name;
+    const text_input& text = d.text;
     const book_text book = o.keep_licence ? book_text{"", text.utf8} : cut_boilerplate(text.utf8);
     if (!book.title_lines.empty()) {
         std::string title;
@@ -152,8 +170,45 @@ void convert(const std::string& input, const options& o, encoder& e, output& out
                              : text.marked_up ? unwrap_mode::paragraphs
                                               : unwrap_mode::judge;
     unwrap(book.body, mode, e, [&](std::string_view piece) { put(out, piece); });
-    check_unchanged(bytes, input);
+    check_unchanged(d.bytes, input);
     report_unknown(e, input, o);
+}
+
+// The inputs -t auto has read, by their place in the list; the others are
+// read when they are written, one at a time.
+using read_early = std::vector<std::unique_ptr<decoded_input>>;
+
+void convert(size_t k, const options& o, encoder& e, read_early& early, output& out)
+{
+    if (k < early.size()) {
+        write_text(*early[k], o, e, out);
+        early[k].reset();
+        return;
+    }
+    decoded_input d;
+    decode(o.inputs[k], o, d);
+    write_text(d, o, e, out);
+}
+
+// -t auto: one table for all the inputs, since a card has one font: the
+// one that keeps the most of their letters, named in one line.
+void choose_table(options& o, read_early& early)
+{
+    letter_counts counts;
+    for (const std::string& input : o.inputs) {
+        early.push_back(std::make_unique<decoded_input>());
+        decode(input, o, *early.back());
+        count_letters(early.back()->text.utf8, counts);
+    }
+    uint64_t kept = 0;
+    o.table = table_keeping_most(counts, &kept);
+    const char_table_info& t = CHAR_TABLES[o.table.index];
+    o.table_name = t.name;
+    const std::string& what = o.directory ? std::string(o.directory) : o.inputs[0];
+    warn("%s: table %s (%s), which keeps %llu of %llu letters beyond ASCII",
+         what == "-" ? "standard input" : what.c_str(), t.name, t.languages,
+         static_cast<unsigned long long>(kept),
+         static_cast<unsigned long long>(counts.beyond_ascii));
 }
 
 // --- -d DIR ------------------------------------------------------------
@@ -191,7 +246,7 @@ std::string output_name(const std::string& input, encoder& names)
 // All the texts, or none: every name is checked before anything is
 // written, and every text is complete before the first is renamed into
 // place.
-void convert_into(const options& o, encoder& e)
+void convert_into(const options& o, encoder& e, read_early& early)
 {
     // a folder that is not there is a mistyped name as often as not:
     // said, never made
@@ -220,7 +275,7 @@ void convert_into(const options& o, encoder& e)
     std::vector<output> outputs;
     for (size_t k = 0; k < o.inputs.size(); k++) {
         outputs.push_back(open_output(std::string(o.directory) + "/" + names[k]));
-        convert(o.inputs[k], o, e, outputs.back());
+        convert(k, o, e, early, outputs.back());
     }
     commit_outputs(outputs);
 }
@@ -230,14 +285,17 @@ void convert_into(const options& o, encoder& e)
 int main(int argc, char** argv)
 {
     open_standard_streams();
-    const options o = parse(argc, argv);
+    options o = parse(argc, argv);
+    read_early early;
+    if (o.automatic)
+        choose_table(o, early);
     const auto e = std::make_unique<encoder>();
     start_encoder(*e, o.table);
     if (o.directory) {
-        convert_into(o, *e);
+        convert_into(o, *e, early);
     } else {
         std::vector<output> out = {open_output(o.output ? o.output : "-")};
-        convert(o.inputs[0], o, *e, out[0]);
+        convert(0, o, *e, early, out[0]);
         commit_outputs(out);
     }
     stop_encoder(*e);

@@ -9,7 +9,9 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,6 +105,56 @@ TEST(CharTables, ReaderTextKeepsTheLettersOfTheTablesLanguages)
         EXPECT_EQ(r.status, 0) << c.table << ": " << r.err;
         EXPECT_EQ(from_table(c.table, r.out), c.kept) << c.table;
     }
+}
+
+// -t auto picks the table that keeps the most of the book's letters, says
+// which in one line, and writes what that table gives; it is never the
+// default, which stays cp1252.
+TEST(CharTables, AutoPicksTheTableThatKeepsTheMostLetters)
+{
+    const struct {
+        const char* text;
+        const char* table;
+    } cases[] = {
+        {"Евгений Онегин\n", "cp1251"},
+        {"Σα βγεις στον πηγαιμό για την Ιθάκη\n", "cp1253"},
+        {"Litwo! Ojczyzno moja! ty jesteś jak zdrowie\n", "cp1250"},
+        {"Příliš žluťoučký kůň úpěl ďábelské ódy\n", "cp1250"},
+        {"Ağaç ılık, şöyle\n", "cp1254"},
+        {"Ąžuolas, Rīga, Ēriks\n", "cp1257"},
+        {"Effi Briest, Fräulein, Straße\n", "cp1252"},
+        {"plain ASCII\n", "cp1252"},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_file(dir / "book.txt", c.text);
+        const tool_result automatic = run_tool(READER_TEXT, dir, {"-t", "auto", dir / "book.txt"});
+        const tool_result named = run_tool(READER_TEXT, dir, {"-t", c.table, dir / "book.txt"});
+        EXPECT_EQ(automatic.status, 0) << c.text << automatic.err;
+        EXPECT_EQ(automatic.out, named.out) << c.text;
+        EXPECT_NE(automatic.err.find(std::string(": table ") + c.table + " ("), std::string::npos)
+            << automatic.err;
+        EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+    }
+    // the default is cp1252, Russian romanised
+    temp_dir dir;
+    write_file(dir / "book.txt", "Евгений Онегин\n");
+    EXPECT_EQ(run_tool(READER_TEXT, dir, {dir / "book.txt"}).out, "Yevgeniy Onegin\n");
+}
+
+// With -d, one table for every book, as a card has one font.
+TEST(CharTables, AutoPicksOneTableForAllTheBooksOfAFolder)
+{
+    temp_dir dir;
+    mkdir((dir / "out").c_str(), 0755);
+    write_file(dir / "ruslan.txt", "Руслан и Людмила\n");
+    write_file(dir / "cafe.txt", "Café\n");
+    const tool_result r = run_tool(
+        READER_TEXT, dir, {"-t", "auto", "-d", dir / "out", dir / "ruslan.txt", dir / "cafe.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("/out: table cp1251 ("), std::string::npos) << r.err;
+    EXPECT_EQ(from_table("cp1251", read_file(dir / "out/ruslan.txt")), "Руслан и Людмила\n");
+    EXPECT_EQ(read_file(dir / "out/cafe.txt"), "Cafe\n");
 }
 
 // DejaVu Sans, the bundled font's, has every letter of every table.
