@@ -59,22 +59,26 @@ TEST(CardBooks, BooksNeverReplaceTheCardsOwnFiles)
     }
 }
 
-// One card has one table, its font's: a Russian book on a card of cp1251
-// is in cp1251's bytes, and on a card of cp1252 romanised.
+// One card has one table, its font's: a Russian, a Greek and a Polish
+// book on a card of their table are in its bytes (written out here from
+// the code pages' own tables), and on a card of cp1252 romanised.
 TEST(CardBooks, BooksAreMadeInTheCardsTable)
 {
     const struct {
         const char* table;
-        std::string bytes;
+        std::string text, bytes;
     } cases[] = {
-        {"cp1251", "\xD0\xF3\xF1\xEB\xE0\xED \xE8 \xCB\xFE\xE4\xEC\xE8\xEB\xE0\n"},
-        {"cp1252", "Ruslan i Lyudmila\n"},
+        {"cp1251", "Руслан и Людмила\n",
+         "\xD0\xF3\xF1\xEB\xE0\xED \xE8 \xCB\xFE\xE4\xEC\xE8\xEB\xE0\n"},
+        {"cp1252", "Руслан и Людмила\n", "Ruslan i Lyudmila\n"},
+        {"cp1253", "Ιθάκη\n", "\xC9\xE8\xDC\xEA\xE7\n"},
+        {"cp1250", "Zażółć gęślą\n", "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9\n"},
     };
     for (const auto& c : cases) {
         temp_dir dir;
         const std::string folder = dir / "books";
         mkdir(folder.c_str(), 0755);
-        write_file(dir / "poem.txt", "Руслан и Людмила\n");
+        write_file(dir / "poem.txt", c.text);
         const child_result r =
             run_child(CARD_BOOKS, dir, {READER_TEXT, c.table, folder, dir / "poem.txt"});
         EXPECT_EQ(r.status, 0) << c.table << ": " << r.err;
