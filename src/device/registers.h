@@ -33,7 +33,8 @@ constexpr uint16_t pll_of(int32_t mhz)
 }
 constexpr uint16_t PLL_50_MHZ = pll_of(TARGET_MHZ_WAITING);   // the speed while the reader waits
 constexpr uint16_t PLL_200_MHZ = pll_of(TARGET_MHZ_LOADING);  // the speed while a document loads
-static_assert(PLL_50_MHZ && PLL_200_MHZ, "the waiting and loading speeds are in the clock table");
+static_assert(PLL_50_MHZ != 0 && PLL_200_MHZ != 0,
+              "the waiting and loading speeds are in the clock table");
 
 void device_open();
 void set_cpu_clock(int32_t mhz);

@@ -1,6 +1,7 @@
 // Font cutting: any marker row, width and height gives glyph_end of at most
 // 256 and every glyph inside the image, or the empty glyph at its edge.
 #include "display/font.h"
+#include "display/metrics.h"
 #include "fuzz/fuzz_input.h"
 #include "state/reader_state.h"
 
