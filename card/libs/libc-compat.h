@@ -8,6 +8,8 @@
  *   "inline" defined away, which breaks libstdc++'s inline namespaces.
  * - C++11 has stdint.h's limit and constant macros without asking, which
  *   dietlibc gives C++ only when asked.
+ * - dietlibc's offsetof is the old null-pointer form, which is no constant
+ *   expression in C++: the compiler's builtin takes its place.
  * - <cstddef>, <cstdlib> and <ctime> name a few C11 declarations by using
  *   directives. They are declared so that the headers read; the reader
  *   calls none of them, so nothing is linked for them.
@@ -24,6 +26,9 @@
 
 #include <stddef.h>
 #include <time.h>
+
+#undef offsetof
+#define offsetof(type, member) __builtin_offsetof(type, member)
 
 typedef struct {
     long long ll __attribute__((__aligned__(__alignof__(long long))));
