@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <unicode/ucnv.h>
 
 #include <filesystem>
 #include <sstream>
@@ -1301,6 +1302,183 @@ TEST(ReaderText, SingleByteCyrillicIsFoundByItsBytes)
     }
 }
 
+// A page of prose in each of the East Asian languages, written for these
+// tests: Japanese, Chinese in simplified and in traditional characters,
+// and Korean.
+const std::string JAPANESE = "灯台守の老人は、毎晩ランプを持って塔の階段を上った。\n"
+                             "海は静かで、遠くの船の明かりがゆっくりと動いていた。\n"
+                             "彼は古い本を開き、折りたたまれた手紙をしおりにしていた。\n"
+                             "その手紙は弟に宛てたもので、一度も送られたことがなかった。\n"
+                             "「明日こそ送ろう」と彼は毎晩つぶやいたが、朝になると忘れてしまうの"
+                             "だった。\n"
+                             "ある夏、東京から来た若い学者が、灯台を訪ねてきた。\n"
+                             "学者は老人の話を聞き、手紙を町の郵便局まで持って行こうと言った。\n"
+                             "老人は長いあいだ黙っていたが、やがて小さくうなずいた。\n";
+const std::string SIMPLIFIED_CHINESE =
+    "灯塔看守人每天晚上都提着一盏灯爬上塔楼的楼梯。\n"
+    "大海很平静，远处船只的灯光慢慢地移动着。\n"
+    "他打开一本旧书，书里夹着一封折好的信，当作书签。\n"
+    "那封信是写给他弟弟的，可是从来没有寄出去。\n"
+    "“明天一定寄出去，”他每天晚上都这样说，可是到了早上就忘了。\n"
+    "有一年夏天，一位从北京来的年轻学者来到了灯塔。\n"
+    "学者听了老人的故事，说愿意把信带到镇上的邮局。\n"
+    "老人沉默了很久，最后轻轻地点了点头。\n";
+const std::string TRADITIONAL_CHINESE =
+    "燈塔看守人每天晚上都提著一盞燈爬上塔樓的樓梯。\n"
+    "大海很平靜，遠處船隻的燈光慢慢地移動著。\n"
+    "他打開一本舊書，書裡夾著一封摺好的信，當作書籤。\n"
+    "那封信是寫給他弟弟的，可是從來沒有寄出去。\n"
+    "「明天一定寄出去，」他每天晚上都這樣說，可是到了早上就忘了。\n"
+    "有一年夏天，一位從台北來的年輕學者來到了燈塔。\n"
+    "學者聽了老人的故事，說願意把信帶到鎮上的郵局。\n"
+    "老人沉默了很久，最後輕輕地點了點頭。\n";
+const std::string KOREAN = "등대지기 노인은 매일 밤 등불을 들고 탑의 계단을 올라갔다.\n"
+                           "바다는 고요했고, 먼 배들의 불빛이 천천히 움직이고 있었다.\n"
+                           "그는 낡은 책을 펴고, 접힌 편지를 책갈피로 끼워 두었다.\n"
+                           "그 편지는 동생에게 쓴 것이었지만, 한 번도 부친 적이 없었다.\n"
+                           "\"내일은 꼭 부쳐야지.\" 그는 매일 밤 그렇게 말했지만, 아침이 되면 "
+                           "잊어버렸다.\n"
+                           "어느 여름, 서울에서 온 젊은 학자가 등대를 찾아왔다.\n"
+                           "학자는 노인의 이야기를 듣고, 편지를 마을 우체국까지 가져가겠다고 "
+                           "했다.\n"
+                           "노인은 오랫동안 말이 없다가, 마침내 조용히 고개를 끄덕였다.\n";
+
+// utf8 in encoding, by ICU; every character of it must be there.
+std::string in_encoding(const std::string& utf8, const char* encoding)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* to = ucnv_open(encoding, &error);
+    UConverter* from = ucnv_open("UTF-8", &error);
+    ucnv_setFromUCallBack(to, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* target = out.data();
+    const char* source = utf8.data();
+    ucnv_convertEx(to, from, &target, out.data() + out.size(), &source, utf8.data() + utf8.size(),
+                   nullptr, nullptr, nullptr, nullptr, true, true, &error);
+    ucnv_close(to);
+    ucnv_close(from);
+    EXPECT_TRUE(U_SUCCESS(error)) << encoding << ": " << u_errorName(error);
+    out.resize(size_t(target - out.data()));
+    return out;
+}
+
+// The output and messages of bytes prepared from standard input, whose
+// messages name no file.
+tool_result prepared_from_standard_input(const std::string& bytes,
+                                         const std::vector<std::string>& args = {})
+{
+    temp_dir dir;
+    write_file(dir / "in.txt", bytes);
+    std::vector<std::string> all = args;
+    all.push_back("-");
+    return run(dir, all, dir / "in.txt");
+}
+
+// A text in a multibyte encoding of East Asia, neither marked nor named by
+// -f, is in the encoding ICU's detector names where every byte reads as
+// it: it comes out as the same text in UTF-8 does, romanised, where it was
+// taken for Windows-1252 and came out as mojibake. A Shift_JIS and a
+// GB18030 book (their page, as Aozora Bunko stores Japanese with CR LF)
+// among them, a line of a few characters too.
+TEST(ReaderText, EastAsianTextsAreFoundByTheirBytes)
+{
+    std::string crlf;
+    for (char c : JAPANESE)
+        crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    const struct {
+        const char* what;
+        std::string text;
+        const char* encoding;
+        const char* romanised;  // a word of it as it comes out
+    } cases[] = {
+        {"a Japanese book in Shift_JIS, with CR LF", crlf, "Shift_JIS", "ranpuwo"},
+        {"Japanese in EUC-JP", JAPANESE, "EUC-JP", "yukkurito"},
+        {"a Chinese book in GB18030", SIMPLIFIED_CHINESE, "GB18030", "bei jing"},
+        {"Chinese in GBK", SIMPLIFIED_CHINESE, "GBK", "deng ta"},
+        {"Chinese in Big5", TRADITIONAL_CHINESE, "Big5", "t\xE1i bei"},
+        {"Korean in EUC-KR", KOREAN, "EUC-KR", "seoul-eseo"},
+        {"a line of thirteen characters in Shift_JIS", "灯台の明かりが海を照らす。\n", "Shift_JIS",
+         "haiwo"},
+    };
+    for (const auto& c : cases) {
+        const tool_result utf8 = prepared_from_standard_input(c.text);
+        ASSERT_EQ(utf8.status, 0) << c.what << utf8.err;
+        EXPECT_NE(utf8.out.find(c.romanised), std::string::npos) << c.what << ": " << utf8.out;
+        const tool_result found = prepared_from_standard_input(in_encoding(c.text, c.encoding));
+        EXPECT_EQ(found.status, 0) << c.what << found.err;
+        EXPECT_EQ(found.out, utf8.out) << c.what;
+        EXPECT_EQ(found.err, utf8.err) << c.what;  // the same characters had no form
+    }
+}
+
+// Where the detector cannot decide, a text whose bytes are no Latin text's
+// is refused with a line that names -f, rather than turned into mojibake:
+// Shift_JIS with a byte of Windows-1252 among its characters, Hebrew in
+// Windows-1255, which is read as neither Latin nor a script's table. -f
+// reads each. Latin texts whose accents are many (Portuguese's "ção"), and
+// English with runs of quotes and dashes, stay Windows-1252, as ever.
+TEST(ReaderText, ATextWhoseEncodingCannotBeToldIsRefused)
+{
+    std::string damaged = in_encoding(JAPANESE, "Shift_JIS");
+    damaged.insert(damaged.find("\x81\x42") + 2, "caf\xE9 ");  // after the first "。"
+    const std::string hebrew =
+        in_encoding("בראשית ברא אלהים את השמים ואת הארץ. והארץ היתה תהו ובהו וחשך על פני תהום.\n"
+                    "ויאמר אלהים יהי אור ויהי אור. וירא אלהים את האור כי טוב.\n",
+                    "windows-1255");
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string message;
+        const char* encoding;  // for -f
+    } refused[] = {
+        {"Shift_JIS with a byte of another encoding", damaged,
+         "reader-text: standard input: looks like Shift_JIS, but not every byte of it reads as "
+         "Shift_JIS: name its encoding with -f\n",
+         "Shift_JIS"},
+        {"Hebrew in Windows-1255", hebrew,
+         "reader-text: standard input: neither UTF-8 nor Windows-1252, nor an encoding its bytes "
+         "show: name it with -f\n",
+         "windows-1255"},
+    };
+    for (const auto& c : refused) {
+        const tool_result r = prepared_from_standard_input(c.bytes);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, c.message) << c.what;
+        const tool_result named = prepared_from_standard_input(c.bytes, {"-f", c.encoding});
+        EXPECT_EQ(named.status, 0) << c.what << named.err;
+        EXPECT_NE(named.out, "") << c.what;
+    }
+    // Portuguese, half of whose accents stand two together, with accents
+    // enough to judge by
+    std::string portuguese;
+    for (int k = 0; k < 2; k++)
+        portuguese +=
+            "A informa\xE7\xE3o sobre as regi\xF5"
+            "es do norte n\xE3o est\xE1 dispon\xEDvel. N\xE3o h\xE1 a\xE7\xF5"
+            "es de prote\xE7\xE3o \xE0s popula\xE7\xF5"
+            "es,\ne as condi\xE7\xF5"
+            "es de navega\xE7\xE3o s\xE3o m\xE1s. O capit\xE3o disse que a tripula\xE7\xE3o "
+            "j\xE1 n\xE3o\naguentava as tempestades, e s\xF3 a esperan\xE7"
+            "a de voltar \xE0 terra lhes dava coragem.\n";
+    const std::string latin[] = {
+        portuguese,
+        // quotes and dashes side by side, and a rule of em dashes
+        "\x93I said \x91no\x92\x94\x97"
+        "and he went.\n" +
+            std::string(20, '\x97') +
+            "\n\x93\x91Why?\x92\x94 she asked\x85\x97"
+            "but \x93\x91"
+            "Because\x92\x94 was all.\n" +
+            std::string(20, '\x97') + "\n\x93\x91Then \x85\x92\x94 \x97\x93go\x94\x97 \xAB\xBB\n",
+    };
+    for (const std::string& text : latin) {
+        const tool_result r = prepared_from_standard_input(text, {"-l"});
+        EXPECT_EQ(r.status, 0) << text << r.err;
+        EXPECT_EQ(r.out, text);
+    }
+}
+
 TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
 {
     struct {
@@ -1801,6 +1979,9 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
         damaged[damaged.find("A stored page.")] = 'B';
         write_file(dir / "damaged.epub", damaged);
     }
+    std::string japanese = in_encoding(JAPANESE, "Shift_JIS");
+    japanese.insert(japanese.find('\n'), "caf\xE9 ");
+    write_file(dir / "shift-jis-and-more.txt", japanese);
     write_file(dir / "stdout", "");
     write_file(dir / "stderr", "");
     const std::string out = dir / "out.txt";
@@ -1813,6 +1994,7 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
         {"-o", out, dir / "cut.epub"},
         {"-o", out, dir / "forged.epub"},
         {"-o", out, dir / "damaged.epub"},
+        {"-o", out, dir / "shift-jis-and-more.txt"},
         {"-t", "ebcdic", "-o", out, dir / "ok.txt"},
         {"-f", "no-such-encoding", "-o", out, dir / "ok.txt"},
         {"-o", out},
