@@ -1900,6 +1900,34 @@ TEST(ReaderText, ReadsAnHtmlDocument)
     EXPECT_EQ(prepared(html, {}, "page.txt"), out) << "known by its <!DOCTYPE html>";
 }
 
+// A page as Word saves it, cut down: its conditional comments, which
+// browsers take for markup and libxml2 wrote into the book, around a
+// note's mark and a picture; and the comment that hides Word's settings.
+TEST(ReaderText, WordsConditionalCommentsAreMarkup)
+{
+    const std::string page =
+        "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\">\r\n<head>\r\n"
+        "<meta http-equiv=Content-Type content=\"text/html; charset=windows-1252\">\r\n"
+        "<!--[if gte mso 9]><xml>\r\n <o:DocumentProperties>\r\n  <o:Author>K</o:Author>\r\n"
+        " </o:DocumentProperties>\r\n</xml><![endif]-->\r\n</head>\r\n<body lang=EN-GB>\r\n"
+        "<div class=WordSection1>\r\n\r\n<p class=MsoNormal>The keeper climbed the stair.<a "
+        "style='mso-footnote-id:ftn1' href=\"#_ftn1\" name=\"_ftnref1\" title=\"\"><span "
+        "class=MsoFootnoteReference><span style='mso-special-character:footnote'><![if "
+        "!supportFootnotes]><span class=MsoFootnoteReference>[1]</span><![endif]></span></span>"
+        "</a> He lit the lamp.</p>\r\n\r\n<p class=MsoNormal><![if !vml]><img width=200 "
+        "height=100 src=\"lamp_files/image001.jpg\" v:shapes=\"Picture_x0020_1\"><![endif]>"
+        "</p>\r\n\r\n</div>\r\n\r\n<div style='mso-element:footnote-list'><![if "
+        "!supportFootnotes]><br clear=all>\r\n\r\n<hr align=left size=1 width=\"33%\">\r\n\r\n"
+        "<![endif]>\r\n\r\n<div style='mso-element:footnote' id=ftn1>\r\n\r\n<p "
+        "class=MsoFootnoteText><a style='mso-footnote-id:ftn1' href=\"#_ftnref1\" "
+        "name=\"_ftn1\" title=\"\"><span class=MsoFootnoteReference><span "
+        "style='mso-special-character:footnote'><![if !supportFootnotes]><span "
+        "class=MsoFootnoteReference>[1]</span><![endif]></span></span></a> A lamp of brass.</p>"
+        "\r\n\r\n</div>\r\n\r\n</div>\r\n\r\n</body>\r\n\r\n</html>\r\n";
+    EXPECT_EQ(prepared(page, {}, "lamp.htm"),
+              "The keeper climbed the stair.[1] He lit the lamp.\n\n[1] A lamp of brass.\n");
+}
+
 TEST(ReaderText, WritesADirectoryOfNamedTexts)
 {
     temp_dir dir;
