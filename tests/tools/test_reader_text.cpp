@@ -1815,8 +1815,8 @@ TEST(ReaderText, ReadsAnEpubsSpineInOrder)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Chapter One\n\n"
                      "It was the kind of evening & the sea\x97"
-                     "calm.\n"
-                     "Caf\xE9 na\xEFve.\n"
+                     "calm.\n\n"
+                     "Caf\xE9 na\xEFve.\n\n"
                      "Roses are red,\nviolets are blue.\n\n"
                      "Chapter Two\n\n"
                      "The end.\n");
@@ -1865,8 +1865,8 @@ TEST(ReaderText, ARealEpubComesOutRight)
               "Title: The Importance of Being Earnest\nAuthor: Oscar Wilde\n\n"
               "The Importance of Being Earnest\n\nTHE PERSONS IN THE PLAY\n\n"
               "John Worthing, J.P.\nAlgernon Moncrieff\nLane, Manservant\n\n"
-              "ALGERNON.\nDid you hear what I was playing, Lane?\n"
-              "LANE.\nI didn\x92t think it polite to listen, sir.\n"
+              "ALGERNON.\nDid you hear what I was playing, Lane?\n\n"
+              "LANE.\nI didn\x92t think it polite to listen, sir.\n\n"
               "April is the cruellest month, breeding\nLilacs out of the dead land, mixing\n");
 }
 
@@ -1894,10 +1894,79 @@ TEST(ReaderText, ReadsAnHtmlDocument)
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>T</title></head><body>\n"
         "<h1>The Title</h1>\n<p>One &lsquo;quoted&rsquo;\n word.</p><pre>  kept\n    as is</pre>"
         "<table><tr><td>a</td><td>b</td></tr></table></body></html>\n";
-    const std::string out = "The Title\n\nOne \x91quoted\x92 word.\n  kept\n    as is\na b\n";
+    const std::string out = "The Title\n\nOne \x91quoted\x92 word.\n\n  kept\n    as is\n\na b\n";
     EXPECT_EQ(prepared(html, {}, "page.html"), out);
     EXPECT_EQ(prepared(html, {}, "page.HTM"), out);
     EXPECT_EQ(prepared(html, {}, "page.txt"), out) << "known by its <!DOCTYPE html>";
+}
+
+// A book in markup parts its paragraphs by a blank line, as a plain-text
+// book does: its headings, its paragraphs, its <pre>, its lists and tables
+// as a whole, and a poem's stanzas, whether each line is a <div> or ends
+// in <br/>; a speech's lines, a list's items, a table's rows and a
+// stanza's lines stay together. Each cut from a shelf book (a novel, a
+// play, a poem, an HTML book), the <br/> stanza in Project Gutenberg's form.
+TEST(ReaderText, MarkupsParagraphsArePartedByABlankLine)
+{
+    const struct {
+        const char* what;
+        std::string body, out;
+    } cases[] = {
+        {"a novel's heading and paragraphs",
+         "<div class=\"chapter\"><h2>CHAPTER I</h2>\n<p>1801&mdash;I have just returned from a "
+         "visit to my landlord.</p>\n<p>&ldquo;Mr. Heathcliff?&rdquo; I said.</p>\n<p>A nod was "
+         "the answer.</p>\n</div>",
+         "CHAPTER I\n\n1801\x97I have just returned from a visit to my landlord.\n\n"
+         "\x93Mr. Heathcliff?\x94 I said.\n\nA nod was the answer.\n"},
+        {"a play's speeches, a speaker's name on its own line",
+         "<p>ALGERNON.<br/>\nDid you hear what I was playing, Lane?\n</p>\n<p>LANE.<br/>\nI "
+         "didn&rsquo;t think it polite to listen, sir.\n</p>",
+         "ALGERNON.\nDid you hear what I was playing, Lane?\n\n"
+         "LANE.\nI didn\x92t think it polite to listen, sir.\n"},
+        {"a poem's stanzas of lines in <div>, a song quoted in one",
+         "<section id=\"ch1\"><h2>I. THE BURIAL OF THE DEAD</h2>\n<div class=\"linegroup\">\n"
+         "<div>April is the cruellest month, breeding</div>\n<div>Lilacs out of the dead land, "
+         "mixing</div>\n</div>\n<div class=\"linegroup\">\n<div>I will show you fear in a handful "
+         "of dust.</div>\n<blockquote><div><div>Frisch weht der Wind</div>\n<div>Der Heimat "
+         "zu</div></div></blockquote>\n<div>\"You gave me hyacinths first a year ago;</div>\n"
+         "</div></section>",
+         "I. THE BURIAL OF THE DEAD\n\nApril is the cruellest month, breeding\n"
+         "Lilacs out of the dead land, mixing\n\nI will show you fear in a handful of dust.\n\n"
+         "Frisch weht der Wind\nDer Heimat zu\n\n\"You gave me hyacinths first a year ago;\n"},
+        {"a poem's stanzas of lines ended by <br/>",
+         "<div class=\"poem\"><div class=\"stanza\">\n<span class=\"i0\">April is the cruellest "
+         "month, breeding<br/></span>\n<span class=\"i0\">Lilacs out of the dead land, "
+         "mixing<br/></span>\n</div><div class=\"stanza\">\n<span class=\"i0\">Winter kept us "
+         "warm, covering<br/></span>\n</div></div>",
+         "April is the cruellest month, breeding\nLilacs out of the dead land, mixing\n\n"
+         "Winter kept us warm, covering\n"},
+        {"a letter in <pre>, its place and date set right, and a signature alone",
+         "<p>This letter is in our possession.</p>\n<pre xml:space=\"preserve\">\n"
+         "                    D&mdash;&mdash;, Dec. 16, 18&mdash;.\nMY GOOD MADAM: Not a day "
+         "passes without our speaking of you.\n</pre>\n<p>He signed it.</p>\n<pre>"
+         "                                   VICTOR HUGO.\n</pre>",
+         "This letter is in our possession.\n\n"
+         "                    D\x97\x97, Dec. 16, 18\x97.\n"
+         "MY GOOD MADAM: Not a day passes without our speaking of you.\n\nHe signed it.\n\n"
+         "                                   VICTOR HUGO.\n"},
+        {"a list's items, one inside another's going on with the list",
+         "<p>The rules were these:</p><ul><li>Every clock is wound on Sunday.</li><li>Nobody "
+         "touches the tall clock.<ol><li>Nor the small one.</li></ol></li></ul><p>That was "
+         "all.</p>",
+         "The rules were these:\n\nEvery clock is wound on Sunday.\nNobody touches the tall "
+         "clock.\nNor the small one.\n\nThat was all.\n"},
+        {"a table's rows",
+         "<p>The bill:</p><table><tr><td>Salt</td><td>200</td></tr><tr><td>Oil</td><td>45</td>"
+         "</tr></table><p>Paid.</p>",
+         "The bill:\n\nSalt 200\nOil 45\n\nPaid.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/></head>"
+                                 "<body>\n" +
+                                 c.body + "\n</body></html>\n";
+        EXPECT_EQ(prepared(page, {}, "book.html"), c.out) << c.what;
+        EXPECT_EQ(prepared(page, {"-l"}, "book.html"), c.out) << c.what << ", with -l";
+    }
 }
 
 // A page as Word saves it, cut down: its conditional comments, which

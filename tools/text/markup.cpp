@@ -63,15 +63,34 @@ void silence_libxml()
 
 // --- HTML to lines ------------------------------------------------------
 
-enum class kind { inline_element, block, heading, line_break, skipped, cell };
+// How an element parts the text: a paragraph and a heading by a blank line
+// before and after, as a browser sets them apart by a margin (a list or a
+// table as a whole too, unless it stands in a list's item); a line (a list
+// item, a table's row) by a line end; a block of no kind of its own (a
+// div, a section) by a line end, until it holds a block or a line break,
+// which make it a paragraph: a stanza, a group of a poem's lines. A cell's
+// text is set apart from its row's by a space.
+enum class kind {
+    inline_element,
+    block,
+    paragraph,
+    list,
+    line,
+    heading,
+    line_break,
+    skipped,
+    cell
+};
 
 kind kind_of(const xmlChar* element)
 {
-    static const char* const blocks[] = {
-        "address", "article", "aside", "blockquote", "body",       "caption", "center", "dd",
-        "div",     "dl",      "dt",    "fieldset",   "figcaption", "figure",  "footer", "form",
-        "header",  "hr",      "li",    "main",       "nav",        "ol",      "p",      "pre",
-        "section", "table",   "tbody", "tfoot",      "thead",      "tr",      "ul"};
+    static const char* const blocks[] = {"article", "aside", "body",   "center", "div", "fieldset",
+                                         "footer",  "form",  "header", "main",   "nav", "section"};
+    static const char* const paragraphs[] = {"address", "blockquote", "figure", "hr",
+                                             "p",       "pre",        "table"};
+    static const char* const lists[] = {"dl", "ol", "ul"};
+    static const char* const lines[] = {"caption", "dd",    "dt",    "figcaption", "li",
+                                        "tbody",   "tfoot", "thead", "tr"};
     static const char* const skipped[] = {"head", "script", "style", "template", "noscript"};
     const char* name = reinterpret_cast<const char*>(element);
     if (ascii_lower(name[0]) == 'h' && name[1] >= '1' && name[1] <= '6' && !name[2])
@@ -80,20 +99,26 @@ kind kind_of(const xmlChar* element)
         return kind::line_break;
     if (same_ignoring_case(name, "td") || same_ignoring_case(name, "th"))
         return kind::cell;
-    for (const char* s : skipped)
-        if (same_ignoring_case(name, s))
-            return kind::skipped;
-    for (const char* b : blocks)
-        if (same_ignoring_case(name, b))
-            return kind::block;
-    return kind::inline_element;
+    const auto among = [&](const auto& names) {
+        for (const char* n : names)
+            if (same_ignoring_case(name, n))
+                return true;
+        return false;
+    };
+    return among(skipped)      ? kind::skipped
+           : among(blocks)     ? kind::block
+           : among(paragraphs) ? kind::paragraph
+           : among(lists)      ? kind::list
+           : among(lines)      ? kind::line
+                               : kind::inline_element;
 }
 
 // The text as it is collected: HTML's own white-space rule (every run is
 // one space, none at a line's start or end), except inside <pre>.
 struct collector {
     std::string out;
-    bool space = false;  // a space is due before the next character
+    bool space = false;       // a space is due before the next character
+    bool pre_starts = false;  // a <pre> has started, and none of its text yet
 
     bool at_line_start() const { return out.empty() || out.back() == '\n'; }
     void end_line()
@@ -102,12 +127,21 @@ struct collector {
         if (!at_line_start())
             out += '\n';
     }
-    // A blank line, as around a heading; none at the very start.
+    // A blank line, as around a paragraph; none at the very start.
     void blank_line()
     {
         end_line();
         if (!out.empty() && !(out.size() >= 2 && out[out.size() - 2] == '\n'))
             out += '\n';
+    }
+    // The text, ending in one line end: no blank line after the last
+    // paragraph.
+    std::string&& lines()
+    {
+        end_line();
+        while (out.size() >= 2 && out[out.size() - 2] == '\n')
+            out.pop_back();
+        return std::move(out);
     }
     void text(std::string_view s, bool pre)
     {
@@ -115,6 +149,13 @@ struct collector {
             const char c = s[k];
             if (c == '\0')
                 continue;
+            // a line end just after <pre> is not its text's, as HTML has it
+            if (pre_starts && pre &&
+                (c == '\n' || (c == '\r' && k + 1 < s.size() && s[k + 1] == '\n'))) {
+                pre_starts = c == '\r';
+                continue;
+            }
+            pre_starts = false;
             if (pre) {
                 if (c != '\r' || k + 1 == s.size() || s[k + 1] != '\n')
                     out += c == '\r' ? '\n' : c;
@@ -130,15 +171,25 @@ struct collector {
     }
 };
 
+struct open_element {
+    kind k;
+    bool pre;        // a <pre>
+    bool item;       // a list's item: <li>, <dt>, <dd>
+    bool paragraph;  // set apart by blank lines
+    size_t start;    // where its text starts in the collector's
+};
+
 // The parser's events as the text: each element's kind decides its line
 // breaks on the way in and out. Read as events, no tree is built: the
-// memory is the text's and one byte for each open element.
+// memory is the text's and a few bytes for each open element.
 struct html_reader {
     collector& c;
     htmlParserCtxtPtr parser;
-    std::vector<std::pair<kind, bool>> open;  // each open element's kind, and whether it is <pre>
-    int skipped = 0;                          // open elements whose text is dropped
-    int pre = 0;                              // open <pre> elements
+    std::vector<open_element> open;
+    std::vector<size_t> blocks;  // the open elements that part the text, innermost last
+    int skipped = 0;             // open elements whose text is dropped
+    int pre = 0;                 // open <pre> elements
+    int items = 0;               // open list items
     bool too_deep = false;
 };
 
@@ -146,12 +197,38 @@ struct html_reader {
 // every open element for each end tag that closes none.
 constexpr size_t MAX_DEPTH = 1024;
 
+// The innermost open block of no kind of its own holds a block or a line
+// break: it is a paragraph, and its text so far goes after a blank line.
+void make_paragraph(html_reader& r)
+{
+    if (r.blocks.empty())
+        return;
+    open_element& e = r.open[r.blocks.back()];
+    if (e.k != kind::block || e.paragraph)
+        return;
+    e.paragraph = true;
+    collector& c = r.c;
+    if (e.start >= c.out.size()) {
+        c.blank_line();
+        return;
+    }
+    // its start is a line's (after a line end, or the text's very start)
+    if (e.start > 0 && !(e.start >= 2 && c.out[e.start - 2] == '\n'))
+        c.out.insert(e.start++, 1, '\n');
+}
+
 void element_starts(void* context, const xmlChar* name, const xmlChar**)
 {
     html_reader& r = *static_cast<html_reader*>(context);
-    const kind k = kind_of(name);
-    const bool is_pre = same_ignoring_case(reinterpret_cast<const char*>(name), "pre");
-    r.open.emplace_back(k, is_pre);
+    kind k = kind_of(name);
+    const char* n = reinterpret_cast<const char*>(name);
+    const bool is_pre = same_ignoring_case(n, "pre");
+    const bool item =
+        same_ignoring_case(n, "li") || same_ignoring_case(n, "dt") || same_ignoring_case(n, "dd");
+    if (k == kind::list && r.items)  // a list inside a list's item goes on with the list
+        k = kind::line;
+    const bool paragraph = k == kind::paragraph || k == kind::list || k == kind::heading;
+    r.open.push_back({k, is_pre, item, paragraph, 0});
     if (r.open.size() > MAX_DEPTH && !r.too_deep) {
         r.too_deep = true;
         xmlStopParser(r.parser);
@@ -162,14 +239,26 @@ void element_starts(void* context, const xmlChar* name, const xmlChar**)
     }
     collector& c = r.c;
     switch (k) {
-        case kind::skipped: r.skipped++; break;
-        case kind::line_break: c.out += '\n', c.space = false; break;
-        case kind::heading: c.blank_line(); break;
-        case kind::block: c.end_line(); break;
-        case kind::cell: c.space = !c.at_line_start(); break;
+        case kind::skipped: r.skipped++; return;
+        case kind::line_break:
+            make_paragraph(r);
+            c.out += '\n', c.space = false;
+            return;
+        case kind::cell: c.space = !c.at_line_start(); return;
         case kind::inline_element: break;
+        default:
+            make_paragraph(r);
+            if (paragraph)
+                c.blank_line();
+            else
+                c.end_line();
+            r.open.back().start = c.out.size();
+            r.blocks.push_back(r.open.size() - 1);
+            break;
     }
     r.pre += is_pre;
+    r.items += item;
+    c.pre_starts |= is_pre;
 }
 
 void element_ends(void* context, const xmlChar*)
@@ -177,18 +266,22 @@ void element_ends(void* context, const xmlChar*)
     html_reader& r = *static_cast<html_reader*>(context);
     if (r.open.empty())
         return;
-    const auto [k, is_pre] = r.open.back();
+    const open_element e = r.open.back();
     r.open.pop_back();
-    if (k == kind::skipped) {
+    if (e.k == kind::skipped) {
         r.skipped--;
         return;
     }
-    if (r.skipped)
+    if (r.skipped || e.k == kind::line_break || e.k == kind::cell)
         return;
-    r.pre -= is_pre;
-    if (k == kind::heading)
+    r.pre -= e.pre;
+    r.items -= e.item;
+    if (e.k == kind::inline_element)
+        return;
+    r.blocks.pop_back();
+    if (e.paragraph)
         r.c.blank_line();
-    else if (k == kind::block)
+    else
         r.c.end_line();
 }
 
@@ -295,7 +388,7 @@ void html_into(std::string_view document, const std::string& name, const char* e
     htmlParserCtxtPtr parser = htmlCreateMemoryParserCtxt(utf8.data(), int(utf8.size()));
     if (!parser)
         fail("%s: cannot read it as HTML", name.c_str());
-    html_reader reader{c, parser, {}, 0, 0, false};
+    html_reader reader{c, parser, {}, {}, 0, 0, 0, false};
     htmlSAXHandler events = {};
     events.startElement = element_starts;
     events.endElement = element_ends;
@@ -321,7 +414,7 @@ std::string html_text(std::string_view document, const std::string& name, const 
     collector c;
     const std::string lower = lower_ascii(name);
     html_into(document, name, encoding, lower.size() > 6 && lower.ends_with(".xhtml"), c);
-    return std::move(c.out);
+    return c.lines();
 }
 
 // --- EPUB ---------------------------------------------------------------
@@ -656,5 +749,5 @@ std::string epub_text(std::string_view bytes, const std::string& name)
     unzClose(a.zip);
     if (c.out.find_first_not_of(" \n") == std::string::npos)
         fail("%s: its spine gives no text", name.c_str());
-    return std::move(c.out);
+    return c.lines();
 }
