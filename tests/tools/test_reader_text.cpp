@@ -1969,6 +1969,64 @@ TEST(ReaderText, MarkupsParagraphsArePartedByABlankLine)
     }
 }
 
+// Project Gutenberg's HTML edition links each picture to its full-size
+// file ("Enlarge", before the picture or after it) and each note back to
+// its mark ("1 (return)"): links round the book, not the book, which go,
+// known by what they link to. Cut from Les Misérables, with the links
+// that stay beside them: a list of the pictures by their anchors, a link
+// to a picture in a sentence, a heading that links back to the contents,
+// a note whose label repeats its mark (Gutenberg's newer form, and Word's).
+TEST(ReaderText, TheHtmlEditionsLinksRoundTheBookGo)
+{
+    const std::string body =
+        "<h3>Copyright 1887</h3>\n<p>\n<a name=\"linkimage-0001\" id=\"image-0001\">\n"
+        "<!--  IMG --> </a> <a href=\"images/1spines.jpg\">Enlarge</a>\n</p>\n"
+        "<div class=\"fig\" style=\"width:80%;\">\n<img src=\"images/1spinesTH.jpg\" "
+        "alt=\"Bookshelf  1spines \" width=\"100%\" /><br />\n</div>\n<p>\n"
+        "<a name=\"linkimage-0002\" id=\"image-0002\">\n<!--  IMG --> </a> <a "
+        "href=\"images/1cover.jpg\">Enlarge</a>\n</p>\n"
+        "<h2>List of Illustrations</h2>\n<p class=\"toc\"><a href=\"#linkimage-0001\"> "
+        "Bookshelf </a></p>\n<p class=\"toc\"><a href=\"#linkimage-0002\"> Bookcover </a></p>\n"
+        "<p>The map of the town is <a href=\"images/map.png\">on the last page</a>.</p>\n"
+        "<p><a id=\"toc1\" href=\"#chap1\">Chapter I</a></p>\n"
+        "<h2><a name=\"chap1\" href=\"#toc1\">CHAPTER I&mdash;M. MYRIEL</a></h2>\n"
+        "<p>\nas she murmured in a low tone, \"Tso-maraude.\"<a\nhref=\"#linknote-1\" "
+        "name=\"linknoteref-1\" id=\"noteref-1\">1</a>\n</p>\n"
+        "<p>He was a <a id=\"FNanchor_2\" href=\"#Footnote_2\">[2]</a> bishop.</p>\n"
+        "<h2>FOOTNOTES:</h2>\n<p>\n<a name=\"linknote-1\" id=\"note-1\">\n<!--  Note --> </a>\n"
+        "</p>\n<p class=\"foot\">\n1 (<a href=\"#linknoteref-1\">return</a>)<br /> [ Patois of "
+        "the French Alps:\nchat de maraude, rascally marauder.]\n</p>\n"
+        "<p><a id=\"Footnote_2\" href=\"#FNanchor_2\">[2]</a> Of Digne.</p>\n";
+    const std::string out =
+        "Copyright 1887\n\nList of Illustrations\n\nBookshelf\n\nBookcover\n\n"
+        "The map of the town is on the last page.\n\nChapter I\n\n"
+        "CHAPTER I\x97M. MYRIEL\n\nas she murmured in a low tone, \"Tso-maraude.\"1\n\n"
+        "He was a [2] bishop.\n\nFOOTNOTES:\n\n1\n[ Patois of the French Alps: chat de maraude, "
+        "rascally marauder.]\n\n[2] Of Digne.\n";
+    const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/></head>"
+                             "<body>\n" +
+                             body + "\n</body></html>\n";
+    EXPECT_EQ(prepared(page, {}, "book.htm"), out);
+
+    // an EPUB's note in a chapter of its own, whose link back ("↩") names
+    // the chapter of the mark
+    temp_dir dir;
+    const std::string path = dir / "notes.epub";
+    const std::string head = XHTML_HEAD;
+    write_zip(path, {{"mimetype", "application/epub+zip"},
+                     {"META-INF/container.xml", container_of("OEBPS/content.opf")},
+                     {"OEBPS/content.opf", package_of({"text/one.xhtml", "text/notes.xhtml"})},
+                     {"OEBPS/text/one.xhtml",
+                      head + "<p>The lamp<a href=\"notes.xhtml#n1\" id=\"r1\"><sup>1</sup></a> was "
+                             "lit.</p></body></html>"},
+                     {"OEBPS/text/notes.xhtml",
+                      head + "<p id=\"n1\">Of brass. <a href=\"one.xhtml#r1\" "
+                             "role=\"doc-backlink\">\xE2\x86\xA9</a></p></body></html>"}});
+    const tool_result r = run(dir, {path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "The lamp1 was lit.\n\nOf brass.\n");
+}
+
 // A page as Word saves it, cut down: its conditional comments, which
 // browsers take for markup and libxml2 wrote into the book, around a
 // note's mark and a picture; and the comment that hides Word's settings.
