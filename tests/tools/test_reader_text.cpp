@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <unicode/ucnv.h>
 
 #include <filesystem>
 #include <sstream>
@@ -1301,6 +1302,183 @@ TEST(ReaderText, SingleByteCyrillicIsFoundByItsBytes)
     }
 }
 
+// A page of prose in each of the East Asian languages, written for these
+// tests: Japanese, Chinese in simplified and in traditional characters,
+// and Korean.
+const std::string JAPANESE = "灯台守の老人は、毎晩ランプを持って塔の階段を上った。\n"
+                             "海は静かで、遠くの船の明かりがゆっくりと動いていた。\n"
+                             "彼は古い本を開き、折りたたまれた手紙をしおりにしていた。\n"
+                             "その手紙は弟に宛てたもので、一度も送られたことがなかった。\n"
+                             "「明日こそ送ろう」と彼は毎晩つぶやいたが、朝になると忘れてしまうの"
+                             "だった。\n"
+                             "ある夏、東京から来た若い学者が、灯台を訪ねてきた。\n"
+                             "学者は老人の話を聞き、手紙を町の郵便局まで持って行こうと言った。\n"
+                             "老人は長いあいだ黙っていたが、やがて小さくうなずいた。\n";
+const std::string SIMPLIFIED_CHINESE =
+    "灯塔看守人每天晚上都提着一盏灯爬上塔楼的楼梯。\n"
+    "大海很平静，远处船只的灯光慢慢地移动着。\n"
+    "他打开一本旧书，书里夹着一封折好的信，当作书签。\n"
+    "那封信是写给他弟弟的，可是从来没有寄出去。\n"
+    "“明天一定寄出去，”他每天晚上都这样说，可是到了早上就忘了。\n"
+    "有一年夏天，一位从北京来的年轻学者来到了灯塔。\n"
+    "学者听了老人的故事，说愿意把信带到镇上的邮局。\n"
+    "老人沉默了很久，最后轻轻地点了点头。\n";
+const std::string TRADITIONAL_CHINESE =
+    "燈塔看守人每天晚上都提著一盞燈爬上塔樓的樓梯。\n"
+    "大海很平靜，遠處船隻的燈光慢慢地移動著。\n"
+    "他打開一本舊書，書裡夾著一封摺好的信，當作書籤。\n"
+    "那封信是寫給他弟弟的，可是從來沒有寄出去。\n"
+    "「明天一定寄出去，」他每天晚上都這樣說，可是到了早上就忘了。\n"
+    "有一年夏天，一位從台北來的年輕學者來到了燈塔。\n"
+    "學者聽了老人的故事，說願意把信帶到鎮上的郵局。\n"
+    "老人沉默了很久，最後輕輕地點了點頭。\n";
+const std::string KOREAN = "등대지기 노인은 매일 밤 등불을 들고 탑의 계단을 올라갔다.\n"
+                           "바다는 고요했고, 먼 배들의 불빛이 천천히 움직이고 있었다.\n"
+                           "그는 낡은 책을 펴고, 접힌 편지를 책갈피로 끼워 두었다.\n"
+                           "그 편지는 동생에게 쓴 것이었지만, 한 번도 부친 적이 없었다.\n"
+                           "\"내일은 꼭 부쳐야지.\" 그는 매일 밤 그렇게 말했지만, 아침이 되면 "
+                           "잊어버렸다.\n"
+                           "어느 여름, 서울에서 온 젊은 학자가 등대를 찾아왔다.\n"
+                           "학자는 노인의 이야기를 듣고, 편지를 마을 우체국까지 가져가겠다고 "
+                           "했다.\n"
+                           "노인은 오랫동안 말이 없다가, 마침내 조용히 고개를 끄덕였다.\n";
+
+// utf8 in encoding, by ICU; every character of it must be there.
+std::string in_encoding(const std::string& utf8, const char* encoding)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* to = ucnv_open(encoding, &error);
+    UConverter* from = ucnv_open("UTF-8", &error);
+    ucnv_setFromUCallBack(to, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* target = out.data();
+    const char* source = utf8.data();
+    ucnv_convertEx(to, from, &target, out.data() + out.size(), &source, utf8.data() + utf8.size(),
+                   nullptr, nullptr, nullptr, nullptr, true, true, &error);
+    ucnv_close(to);
+    ucnv_close(from);
+    EXPECT_TRUE(U_SUCCESS(error)) << encoding << ": " << u_errorName(error);
+    out.resize(size_t(target - out.data()));
+    return out;
+}
+
+// The output and messages of bytes prepared from standard input, whose
+// messages name no file.
+tool_result prepared_from_standard_input(const std::string& bytes,
+                                         const std::vector<std::string>& args = {})
+{
+    temp_dir dir;
+    write_file(dir / "in.txt", bytes);
+    std::vector<std::string> all = args;
+    all.push_back("-");
+    return run(dir, all, dir / "in.txt");
+}
+
+// A text in a multibyte encoding of East Asia, neither marked nor named by
+// -f, is in the encoding ICU's detector names where every byte reads as
+// it: it comes out as the same text in UTF-8 does, romanised, where it was
+// taken for Windows-1252 and came out as mojibake. A Shift_JIS and a
+// GB18030 book (their page, as Aozora Bunko stores Japanese with CR LF)
+// among them, a line of a few characters too.
+TEST(ReaderText, EastAsianTextsAreFoundByTheirBytes)
+{
+    std::string crlf;
+    for (char c : JAPANESE)
+        crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    const struct {
+        const char* what;
+        std::string text;
+        const char* encoding;
+        const char* romanised;  // a word of it as it comes out
+    } cases[] = {
+        {"a Japanese book in Shift_JIS, with CR LF", crlf, "Shift_JIS", "ranpuwo"},
+        {"Japanese in EUC-JP", JAPANESE, "EUC-JP", "yukkurito"},
+        {"a Chinese book in GB18030", SIMPLIFIED_CHINESE, "GB18030", "bei jing"},
+        {"Chinese in GBK", SIMPLIFIED_CHINESE, "GBK", "deng ta"},
+        {"Chinese in Big5", TRADITIONAL_CHINESE, "Big5", "t\xE1i bei"},
+        {"Korean in EUC-KR", KOREAN, "EUC-KR", "seoul-eseo"},
+        {"a line of thirteen characters in Shift_JIS", "灯台の明かりが海を照らす。\n", "Shift_JIS",
+         "haiwo"},
+    };
+    for (const auto& c : cases) {
+        const tool_result utf8 = prepared_from_standard_input(c.text);
+        ASSERT_EQ(utf8.status, 0) << c.what << utf8.err;
+        EXPECT_NE(utf8.out.find(c.romanised), std::string::npos) << c.what << ": " << utf8.out;
+        const tool_result found = prepared_from_standard_input(in_encoding(c.text, c.encoding));
+        EXPECT_EQ(found.status, 0) << c.what << found.err;
+        EXPECT_EQ(found.out, utf8.out) << c.what;
+        EXPECT_EQ(found.err, utf8.err) << c.what;  // the same characters had no form
+    }
+}
+
+// Where the detector cannot decide, a text whose bytes are no Latin text's
+// is refused with a line that names -f, rather than turned into mojibake:
+// Shift_JIS with a byte of Windows-1252 among its characters, Hebrew in
+// Windows-1255, which is read as neither Latin nor a script's table. -f
+// reads each. Latin texts whose accents are many (Portuguese's "ção"), and
+// English with runs of quotes and dashes, stay Windows-1252, as ever.
+TEST(ReaderText, ATextWhoseEncodingCannotBeToldIsRefused)
+{
+    std::string damaged = in_encoding(JAPANESE, "Shift_JIS");
+    damaged.insert(damaged.find("\x81\x42") + 2, "caf\xE9 ");  // after the first "。"
+    const std::string hebrew =
+        in_encoding("בראשית ברא אלהים את השמים ואת הארץ. והארץ היתה תהו ובהו וחשך על פני תהום.\n"
+                    "ויאמר אלהים יהי אור ויהי אור. וירא אלהים את האור כי טוב.\n",
+                    "windows-1255");
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string message;
+        const char* encoding;  // for -f
+    } refused[] = {
+        {"Shift_JIS with a byte of another encoding", damaged,
+         "reader-text: standard input: looks like Shift_JIS, but not every byte of it reads as "
+         "Shift_JIS: name its encoding with -f\n",
+         "Shift_JIS"},
+        {"Hebrew in Windows-1255", hebrew,
+         "reader-text: standard input: neither UTF-8 nor Windows-1252, nor an encoding its bytes "
+         "show: name it with -f\n",
+         "windows-1255"},
+    };
+    for (const auto& c : refused) {
+        const tool_result r = prepared_from_standard_input(c.bytes);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, c.message) << c.what;
+        const tool_result named = prepared_from_standard_input(c.bytes, {"-f", c.encoding});
+        EXPECT_EQ(named.status, 0) << c.what << named.err;
+        EXPECT_NE(named.out, "") << c.what;
+    }
+    // Portuguese, half of whose accents stand two together, with accents
+    // enough to judge by
+    std::string portuguese;
+    for (int k = 0; k < 2; k++)
+        portuguese +=
+            "A informa\xE7\xE3o sobre as regi\xF5"
+            "es do norte n\xE3o est\xE1 dispon\xEDvel. N\xE3o h\xE1 a\xE7\xF5"
+            "es de prote\xE7\xE3o \xE0s popula\xE7\xF5"
+            "es,\ne as condi\xE7\xF5"
+            "es de navega\xE7\xE3o s\xE3o m\xE1s. O capit\xE3o disse que a tripula\xE7\xE3o "
+            "j\xE1 n\xE3o\naguentava as tempestades, e s\xF3 a esperan\xE7"
+            "a de voltar \xE0 terra lhes dava coragem.\n";
+    const std::string latin[] = {
+        portuguese,
+        // quotes and dashes side by side, and a rule of em dashes
+        "\x93I said \x91no\x92\x94\x97"
+        "and he went.\n" +
+            std::string(20, '\x97') +
+            "\n\x93\x91Why?\x92\x94 she asked\x85\x97"
+            "but \x93\x91"
+            "Because\x92\x94 was all.\n" +
+            std::string(20, '\x97') + "\n\x93\x91Then \x85\x92\x94 \x97\x93go\x94\x97 \xAB\xBB\n",
+    };
+    for (const std::string& text : latin) {
+        const tool_result r = prepared_from_standard_input(text, {"-l"});
+        EXPECT_EQ(r.status, 0) << text << r.err;
+        EXPECT_EQ(r.out, text);
+    }
+}
+
 TEST(ReaderText, CharactersTheTableLacksTakeTheirNearestForm)
 {
     struct {
@@ -1637,8 +1815,8 @@ TEST(ReaderText, ReadsAnEpubsSpineInOrder)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Chapter One\n\n"
                      "It was the kind of evening & the sea\x97"
-                     "calm.\n"
-                     "Caf\xE9 na\xEFve.\n"
+                     "calm.\n\n"
+                     "Caf\xE9 na\xEFve.\n\n"
                      "Roses are red,\nviolets are blue.\n\n"
                      "Chapter Two\n\n"
                      "The end.\n");
@@ -1687,8 +1865,8 @@ TEST(ReaderText, ARealEpubComesOutRight)
               "Title: The Importance of Being Earnest\nAuthor: Oscar Wilde\n\n"
               "The Importance of Being Earnest\n\nTHE PERSONS IN THE PLAY\n\n"
               "John Worthing, J.P.\nAlgernon Moncrieff\nLane, Manservant\n\n"
-              "ALGERNON.\nDid you hear what I was playing, Lane?\n"
-              "LANE.\nI didn\x92t think it polite to listen, sir.\n"
+              "ALGERNON.\nDid you hear what I was playing, Lane?\n\n"
+              "LANE.\nI didn\x92t think it polite to listen, sir.\n\n"
               "April is the cruellest month, breeding\nLilacs out of the dead land, mixing\n");
 }
 
@@ -1716,10 +1894,165 @@ TEST(ReaderText, ReadsAnHtmlDocument)
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>T</title></head><body>\n"
         "<h1>The Title</h1>\n<p>One &lsquo;quoted&rsquo;\n word.</p><pre>  kept\n    as is</pre>"
         "<table><tr><td>a</td><td>b</td></tr></table></body></html>\n";
-    const std::string out = "The Title\n\nOne \x91quoted\x92 word.\n  kept\n    as is\na b\n";
+    const std::string out = "The Title\n\nOne \x91quoted\x92 word.\n\n  kept\n    as is\n\na b\n";
     EXPECT_EQ(prepared(html, {}, "page.html"), out);
     EXPECT_EQ(prepared(html, {}, "page.HTM"), out);
     EXPECT_EQ(prepared(html, {}, "page.txt"), out) << "known by its <!DOCTYPE html>";
+}
+
+// A book in markup parts its paragraphs by a blank line, as a plain-text
+// book does: its headings, its paragraphs, its <pre>, its lists and tables
+// as a whole, and a poem's stanzas, whether each line is a <div> or ends
+// in <br/>; a speech's lines, a list's items, a table's rows and a
+// stanza's lines stay together. Each cut from a shelf book (a novel, a
+// play, a poem, an HTML book), the <br/> stanza in Project Gutenberg's form.
+TEST(ReaderText, MarkupsParagraphsArePartedByABlankLine)
+{
+    const struct {
+        const char* what;
+        std::string body, out;
+    } cases[] = {
+        {"a novel's heading and paragraphs",
+         "<div class=\"chapter\"><h2>CHAPTER I</h2>\n<p>1801&mdash;I have just returned from a "
+         "visit to my landlord.</p>\n<p>&ldquo;Mr. Heathcliff?&rdquo; I said.</p>\n<p>A nod was "
+         "the answer.</p>\n</div>",
+         "CHAPTER I\n\n1801\x97I have just returned from a visit to my landlord.\n\n"
+         "\x93Mr. Heathcliff?\x94 I said.\n\nA nod was the answer.\n"},
+        {"a play's speeches, a speaker's name on its own line",
+         "<p>ALGERNON.<br/>\nDid you hear what I was playing, Lane?\n</p>\n<p>LANE.<br/>\nI "
+         "didn&rsquo;t think it polite to listen, sir.\n</p>",
+         "ALGERNON.\nDid you hear what I was playing, Lane?\n\n"
+         "LANE.\nI didn\x92t think it polite to listen, sir.\n"},
+        {"a poem's stanzas of lines in <div>, a song quoted in one",
+         "<section id=\"ch1\"><h2>I. THE BURIAL OF THE DEAD</h2>\n<div class=\"linegroup\">\n"
+         "<div>April is the cruellest month, breeding</div>\n<div>Lilacs out of the dead land, "
+         "mixing</div>\n</div>\n<div class=\"linegroup\">\n<div>I will show you fear in a handful "
+         "of dust.</div>\n<blockquote><div><div>Frisch weht der Wind</div>\n<div>Der Heimat "
+         "zu</div></div></blockquote>\n<div>\"You gave me hyacinths first a year ago;</div>\n"
+         "</div></section>",
+         "I. THE BURIAL OF THE DEAD\n\nApril is the cruellest month, breeding\n"
+         "Lilacs out of the dead land, mixing\n\nI will show you fear in a handful of dust.\n\n"
+         "Frisch weht der Wind\nDer Heimat zu\n\n\"You gave me hyacinths first a year ago;\n"},
+        {"a poem's stanzas of lines ended by <br/>",
+         "<div class=\"poem\"><div class=\"stanza\">\n<span class=\"i0\">April is the cruellest "
+         "month, breeding<br/></span>\n<span class=\"i0\">Lilacs out of the dead land, "
+         "mixing<br/></span>\n</div><div class=\"stanza\">\n<span class=\"i0\">Winter kept us "
+         "warm, covering<br/></span>\n</div></div>",
+         "April is the cruellest month, breeding\nLilacs out of the dead land, mixing\n\n"
+         "Winter kept us warm, covering\n"},
+        {"a letter in <pre>, its place and date set right, and a signature alone",
+         "<p>This letter is in our possession.</p>\n<pre xml:space=\"preserve\">\n"
+         "                    D&mdash;&mdash;, Dec. 16, 18&mdash;.\nMY GOOD MADAM: Not a day "
+         "passes without our speaking of you.\n</pre>\n<p>He signed it.</p>\n<pre>"
+         "                                   VICTOR HUGO.\n</pre>",
+         "This letter is in our possession.\n\n"
+         "                    D\x97\x97, Dec. 16, 18\x97.\n"
+         "MY GOOD MADAM: Not a day passes without our speaking of you.\n\nHe signed it.\n\n"
+         "                                   VICTOR HUGO.\n"},
+        {"a list's items, one inside another's going on with the list",
+         "<p>The rules were these:</p><ul><li>Every clock is wound on Sunday.</li><li>Nobody "
+         "touches the tall clock.<ol><li>Nor the small one.</li></ol></li></ul><p>That was "
+         "all.</p>",
+         "The rules were these:\n\nEvery clock is wound on Sunday.\nNobody touches the tall "
+         "clock.\nNor the small one.\n\nThat was all.\n"},
+        {"a table's rows",
+         "<p>The bill:</p><table><tr><td>Salt</td><td>200</td></tr><tr><td>Oil</td><td>45</td>"
+         "</tr></table><p>Paid.</p>",
+         "The bill:\n\nSalt 200\nOil 45\n\nPaid.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/></head>"
+                                 "<body>\n" +
+                                 c.body + "\n</body></html>\n";
+        EXPECT_EQ(prepared(page, {}, "book.html"), c.out) << c.what;
+        EXPECT_EQ(prepared(page, {"-l"}, "book.html"), c.out) << c.what << ", with -l";
+    }
+}
+
+// Project Gutenberg's HTML edition links each picture to its full-size
+// file ("Enlarge", before the picture or after it) and each note back to
+// its mark ("1 (return)"): links round the book, not the book, which go,
+// known by what they link to. Cut from Les Misérables, with the links
+// that stay beside them: a list of the pictures by their anchors, a link
+// to a picture in a sentence, a heading that links back to the contents,
+// a note whose label repeats its mark (Gutenberg's newer form, and Word's).
+TEST(ReaderText, TheHtmlEditionsLinksRoundTheBookGo)
+{
+    const std::string body =
+        "<h3>Copyright 1887</h3>\n<p>\n<a name=\"linkimage-0001\" id=\"image-0001\">\n"
+        "<!--  IMG --> </a> <a href=\"images/1spines.jpg\">Enlarge</a>\n</p>\n"
+        "<div class=\"fig\" style=\"width:80%;\">\n<img src=\"images/1spinesTH.jpg\" "
+        "alt=\"Bookshelf  1spines \" width=\"100%\" /><br />\n</div>\n<p>\n"
+        "<a name=\"linkimage-0002\" id=\"image-0002\">\n<!--  IMG --> </a> <a "
+        "href=\"images/1cover.jpg\">Enlarge</a>\n</p>\n"
+        "<h2>List of Illustrations</h2>\n<p class=\"toc\"><a href=\"#linkimage-0001\"> "
+        "Bookshelf </a></p>\n<p class=\"toc\"><a href=\"#linkimage-0002\"> Bookcover </a></p>\n"
+        "<p>The map of the town is <a href=\"images/map.png\">on the last page</a>.</p>\n"
+        "<p><a id=\"toc1\" href=\"#chap1\">Chapter I</a></p>\n"
+        "<h2><a name=\"chap1\" href=\"#toc1\">CHAPTER I&mdash;M. MYRIEL</a></h2>\n"
+        "<p>\nas she murmured in a low tone, \"Tso-maraude.\"<a\nhref=\"#linknote-1\" "
+        "name=\"linknoteref-1\" id=\"noteref-1\">1</a>\n</p>\n"
+        "<p>He was a <a id=\"FNanchor_2\" href=\"#Footnote_2\">[2]</a> bishop.</p>\n"
+        "<h2>FOOTNOTES:</h2>\n<p>\n<a name=\"linknote-1\" id=\"note-1\">\n<!--  Note --> </a>\n"
+        "</p>\n<p class=\"foot\">\n1 (<a href=\"#linknoteref-1\">return</a>)<br /> [ Patois of "
+        "the French Alps:\nchat de maraude, rascally marauder.]\n</p>\n"
+        "<p><a id=\"Footnote_2\" href=\"#FNanchor_2\">[2]</a> Of Digne.</p>\n";
+    const std::string out =
+        "Copyright 1887\n\nList of Illustrations\n\nBookshelf\n\nBookcover\n\n"
+        "The map of the town is on the last page.\n\nChapter I\n\n"
+        "CHAPTER I\x97M. MYRIEL\n\nas she murmured in a low tone, \"Tso-maraude.\"1\n\n"
+        "He was a [2] bishop.\n\nFOOTNOTES:\n\n1\n[ Patois of the French Alps: chat de maraude, "
+        "rascally marauder.]\n\n[2] Of Digne.\n";
+    const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/></head>"
+                             "<body>\n" +
+                             body + "\n</body></html>\n";
+    EXPECT_EQ(prepared(page, {}, "book.htm"), out);
+
+    // an EPUB's note in a chapter of its own, whose link back ("↩") names
+    // the chapter of the mark
+    temp_dir dir;
+    const std::string path = dir / "notes.epub";
+    const std::string head = XHTML_HEAD;
+    write_zip(path, {{"mimetype", "application/epub+zip"},
+                     {"META-INF/container.xml", container_of("OEBPS/content.opf")},
+                     {"OEBPS/content.opf", package_of({"text/one.xhtml", "text/notes.xhtml"})},
+                     {"OEBPS/text/one.xhtml",
+                      head + "<p>The lamp<a href=\"notes.xhtml#n1\" id=\"r1\"><sup>1</sup></a> was "
+                             "lit.</p></body></html>"},
+                     {"OEBPS/text/notes.xhtml",
+                      head + "<p id=\"n1\">Of brass. <a href=\"one.xhtml#r1\" "
+                             "role=\"doc-backlink\">\xE2\x86\xA9</a></p></body></html>"}});
+    const tool_result r = run(dir, {path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "The lamp1 was lit.\n\nOf brass.\n");
+}
+
+// A page as Word saves it, cut down: its conditional comments, which
+// browsers take for markup and libxml2 wrote into the book, around a
+// note's mark and a picture; and the comment that hides Word's settings.
+TEST(ReaderText, WordsConditionalCommentsAreMarkup)
+{
+    const std::string page =
+        "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\">\r\n<head>\r\n"
+        "<meta http-equiv=Content-Type content=\"text/html; charset=windows-1252\">\r\n"
+        "<!--[if gte mso 9]><xml>\r\n <o:DocumentProperties>\r\n  <o:Author>K</o:Author>\r\n"
+        " </o:DocumentProperties>\r\n</xml><![endif]-->\r\n</head>\r\n<body lang=EN-GB>\r\n"
+        "<div class=WordSection1>\r\n\r\n<p class=MsoNormal>The keeper climbed the stair.<a "
+        "style='mso-footnote-id:ftn1' href=\"#_ftn1\" name=\"_ftnref1\" title=\"\"><span "
+        "class=MsoFootnoteReference><span style='mso-special-character:footnote'><![if "
+        "!supportFootnotes]><span class=MsoFootnoteReference>[1]</span><![endif]></span></span>"
+        "</a> He lit the lamp.</p>\r\n\r\n<p class=MsoNormal><![if !vml]><img width=200 "
+        "height=100 src=\"lamp_files/image001.jpg\" v:shapes=\"Picture_x0020_1\"><![endif]>"
+        "</p>\r\n\r\n</div>\r\n\r\n<div style='mso-element:footnote-list'><![if "
+        "!supportFootnotes]><br clear=all>\r\n\r\n<hr align=left size=1 width=\"33%\">\r\n\r\n"
+        "<![endif]>\r\n\r\n<div style='mso-element:footnote' id=ftn1>\r\n\r\n<p "
+        "class=MsoFootnoteText><a style='mso-footnote-id:ftn1' href=\"#_ftnref1\" "
+        "name=\"_ftn1\" title=\"\"><span class=MsoFootnoteReference><span "
+        "style='mso-special-character:footnote'><![if !supportFootnotes]><span "
+        "class=MsoFootnoteReference>[1]</span><![endif]></span></span></a> A lamp of brass.</p>"
+        "\r\n\r\n</div>\r\n\r\n</div>\r\n\r\n</body>\r\n\r\n</html>\r\n";
+    EXPECT_EQ(prepared(page, {}, "lamp.htm"),
+              "The keeper climbed the stair.[1] He lit the lamp.\n\n[1] A lamp of brass.\n");
 }
 
 TEST(ReaderText, WritesADirectoryOfNamedTexts)
@@ -1801,6 +2134,9 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
         damaged[damaged.find("A stored page.")] = 'B';
         write_file(dir / "damaged.epub", damaged);
     }
+    std::string japanese = in_encoding(JAPANESE, "Shift_JIS");
+    japanese.insert(japanese.find('\n'), "caf\xE9 ");
+    write_file(dir / "shift-jis-and-more.txt", japanese);
     write_file(dir / "stdout", "");
     write_file(dir / "stderr", "");
     const std::string out = dir / "out.txt";
@@ -1813,6 +2149,7 @@ TEST(ReaderText, ErrorsGiveStatusOneAMessageAndNoFile)
         {"-o", out, dir / "cut.epub"},
         {"-o", out, dir / "forged.epub"},
         {"-o", out, dir / "damaged.epub"},
+        {"-o", out, dir / "shift-jis-and-more.txt"},
         {"-t", "ebcdic", "-o", out, dir / "ok.txt"},
         {"-f", "no-such-encoding", "-o", out, dir / "ok.txt"},
         {"-o", out},

@@ -173,16 +173,16 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
          "page.html",
          "<html><head><meta charset=\"windows-1252\"></head><body><p>caf\xE9 \x81 and</p><p>the "
          "rest</p></body></html>",
-         {0, "caf\xE9 ? and\nthe rest\n"}},
+         {0, "caf\xE9 ? and\n\nthe rest\n"}},
         {"300 divs deep",
          "page.html",
          "<html><body>" + repeated("<div>", 300) + "deep" + repeated("</div>", 300) +
              "<p>after</p></body></html>",
-         {0, "deep\nafter\n"}},
+         {0, "deep\n\nafter\n"}},
         {"300 unclosed spans",
          "page.html",
          "<html><body><p>" + repeated("<span>a ", 300) + "deep</p><p>after</p></body></html>",
-         {0, repeated("a ", 300) + "deep\nafter\n"}},
+         {0, repeated("a ", 300) + "deep\n\nafter\n"}},
         {"deeper than the bound",
          "page.html",
          "<html><body>" + repeated("<div>", 5000) + "x</body></html>",
@@ -220,18 +220,18 @@ TEST(ReaderTextHostile, HtmlAndEncodings)
          "<html><body><p>&#146;quoted&#146; &#151; &#x80;5 &#0150;&#X9f &#129;</p>"
          "<p title=\"&#146;\">&amp;#146;</p></body></html>",
          {0, "\x92quoted\x92 \x97 \x80"
-             "5 \x96\x9F ?\n&#146;\n"}},
+             "5 \x96\x9F ?\n\n&#146;\n"}},
         // libxml2 looked for "-->", and dropped the text up to the next one
         {"comments that HTML ends at once: <!--> and <!--->, and --!>",
          "page.html",
          "<html><body><p>one<!-->two</p><p>three<!--->four</p><p>five<!-- x --!>six</p>"
          "<!-- the end --></body></html>",
-         {0, "onetwo\nthreefour\nfivesix\n"}},
+         {0, "onetwo\n\nthreefour\n\nfivesix\n"}},
         {"\"<!--\" in an attribute and in a script, which starts no comment",
          "page.html",
          "<html><body><p title=\"<!--\">kept</p><script><!-- code</script><p>after</p>"
          "<!-- a > b --></body></html>",
-         {0, "kept\nafter\n"}},
+         {0, "kept\n\nafter\n"}},
         // its markers and its markup were written into the book
         {"a CDATA section's text",
          "page.xhtml",

@@ -1,13 +1,16 @@
 // Which encoding a text is in, decided from its bytes: a byte-order mark;
 // else UTF-8 when the whole text is valid UTF-8 (other encodings almost
 // never are, beyond ASCII), or nearly (a stray byte or two, each of which
-// becomes "?"); else the -f encoding; else Windows-1252, unless ICU's
-// detector finds in enough bytes beyond ASCII a single-byte encoding of
-// Cyrillic or Greek (Windows-1251, KOI8-R, ISO-8859-5, Windows-1253,
-// ISO-8859-7), which Latin text never is. NUL bytes mean UTF-16 (or the
-// -f encoding where that is UTF-16 or UTF-32) or a binary file, which the
-// first 8 KB decide before the rest is read. ICU converts, the same in every locale. At most 256
-// MiB of an input is read: twice the 128 MiB that the reader shows of a document.
+// becomes "?"); else the -f encoding; else what ICU's detector finds: in
+// enough bytes beyond ASCII, a single-byte encoding of Cyrillic or Greek
+// (Windows-1251, KOI8-R, ISO-8859-5, Windows-1253, ISO-8859-7), which
+// Latin text never is; in bytes that stand in runs, as no Latin text's
+// do, a multibyte encoding of Chinese, Japanese or Korean that reads every
+// byte; else Windows-1252, or for such runs a refusal that names -f. NUL
+// bytes mean UTF-16 (or the -f encoding where that is UTF-16 or UTF-32)
+// or a binary file, which the first 8 KB decide before the rest is read.
+// ICU converts, the same in every locale. At most 256 MiB of an input is
+// read: twice the 128 MiB that the reader shows of a document.
 #include "text/input.h"
 
 #include "common/ascii.h"
@@ -30,6 +33,12 @@ namespace {
 
 constexpr size_t SNIFF = 8192;              // how far the NUL bytes of a binary file are looked for
 constexpr size_t MOST = size_t(256) << 20;  // the most read of an input
+
+// An input's name in a message.
+const char* shown_name(const std::string& name)
+{
+    return name == "-" ? "standard input" : name.c_str();
+}
 
 bool starts_with(std::string_view s, std::string_view prefix)
 {
@@ -111,33 +120,90 @@ bool binary_head(std::string_view head, const std::string& name, const char* enc
     return from && !*from;
 }
 
-// The encoding of a text that is not UTF-8 and names none. The detector
-// is deterministic, looks at the first 256 KiB, and is asked only where
-// there are 64 bytes beyond ASCII to judge by: a Latin text with a few
-// accents stays Windows-1252 whatever it would guess.
-const char* single_byte_encoding(std::string_view b)
+// How many of a text's bytes beyond ASCII stand in runs of three or more,
+// a byte repeated (a rule of dashes) counting once: nearly all in Chinese,
+// Japanese, Korean or another script's single bytes, hardly any in a
+// Latin text, whose accents stand among ASCII letters one or two at a time.
+size_t bytes_in_runs(std::string_view s)
+{
+    size_t in_runs = 0;
+    for (size_t k = 0; k < s.size();) {
+        if (uint8_t(s[k]) < 0x80) {
+            k++;
+            continue;
+        }
+        size_t end = k + 1, distinct = 1;
+        for (; end < s.size() && uint8_t(s[end]) >= 0x80; end++)
+            distinct += s[end] != s[end - 1];
+        if (distinct >= 3)
+            in_runs += distinct;
+        k = end;
+    }
+    return in_runs;
+}
+
+// The encoding of a text that is not UTF-8 and names none, and whether it
+// is one of the multibyte encodings, which must read the whole text
+// cleanly to be taken.
+struct found_encoding {
+    const char* name;
+    bool multibyte;
+};
+
+constexpr const char* LATIN = "windows-1252";
+
+// By ICU's detector, which is deterministic and looks at the first 256 KiB.
+// A text whose bytes beyond ASCII stand apart, as a Latin text's do, stays
+// Windows-1252 unless the detector finds, in 64 of them or more, a
+// single-byte encoding of Cyrillic or Greek (a Latin text with a few
+// accents is never taken for one). A text whose bytes stand in runs is in
+// the multibyte encoding the detector is sure of, which must then read
+// every byte; with none, and 64 bytes to judge by, it is refused rather
+// than turned into mojibake.
+found_encoding encoding_by_bytes(std::string_view b, const std::string& name)
 {
     constexpr size_t SAMPLE = 256 * 1024, EVIDENCE = 64;
-    constexpr const char* LATIN = "windows-1252";
     static const char* const OTHER_SCRIPTS[] = {"windows-1251", "KOI8-R", "ISO-8859-5",
                                                 "windows-1253", "ISO-8859-7"};
+    // Chinese, Japanese and Korean, by the names of ICU's converters
+    static const char* const MULTIBYTE[] = {"Shift_JIS", "EUC-JP", "GB18030", "Big5", "EUC-KR"};
+    // the detector gives its multibyte guesses 10 where it has only a few
+    // characters, or none common in the language, to go by
+    constexpr int SURE = 50;
     const std::string_view sample = b.substr(0, SAMPLE);
     size_t beyond_ascii = 0;
     for (char c : sample)
         beyond_ascii += uint8_t(c) >= 0x80;
-    if (beyond_ascii < EVIDENCE)
-        return LATIN;
+    const bool latin = bytes_in_runs(sample) * 2 < beyond_ascii;
+    if (latin && beyond_ascii < EVIDENCE)
+        return {LATIN, false};
     UErrorCode error = U_ZERO_ERROR;
     UCharsetDetector* detector = ucsdet_open(&error);
     ucsdet_setText(detector, sample.data(), int32_t(sample.size()), &error);
     const UCharsetMatch* match = ucsdet_detect(detector, &error);
     const char* found = match && U_SUCCESS(error) ? ucsdet_getName(match, &error) : nullptr;
-    const char* chosen = LATIN;
-    for (const char* other : OTHER_SCRIPTS)
-        if (found && U_SUCCESS(error) && strcmp(found, other) == 0)
-            chosen = other;
+    const int confidence = found ? ucsdet_getConfidence(match, &error) : 0;
+    if (U_FAILURE(error))
+        found = nullptr;
+    const auto among = [&](const auto& names) -> const char* {
+        for (const char* n : names)
+            if (found && strcmp(found, n) == 0)
+                return n;
+        return nullptr;
+    };
+    const char* other = beyond_ascii >= EVIDENCE ? among(OTHER_SCRIPTS) : nullptr;
+    const char* multibyte = confidence >= SURE ? among(MULTIBYTE) : nullptr;
     ucsdet_close(detector);
-    return chosen;
+    if (other)
+        return {other, false};
+    if (latin)
+        return {LATIN, false};
+    if (multibyte)
+        return {multibyte, true};
+    if (beyond_ascii < EVIDENCE)
+        return {LATIN, false};
+    fail("%s: neither UTF-8 nor Windows-1252, nor an encoding its bytes show: name it with -f",
+         shown_name(name));
 }
 
 [[noreturn]] void fail_binary(const std::string& name)
@@ -151,18 +217,20 @@ const char* single_byte_encoding(std::string_view b)
          name.c_str(), MOST >> 20);
 }
 
-}  // namespace
-
-// The text converted by ICU from encoding to UTF-8, in pieces, so that
-// no output buffer of three times the input is needed up front.
-std::string to_utf8(std::string_view in, const char* encoding, const std::string& name)
+// The text converted by ICU from encoding to UTF-8 into out, in pieces, so
+// that no output buffer of three times the input is needed up front. What
+// is no character of the encoding is U+FFFD, or when strict, the end: false.
+bool convert_to_utf8(std::string_view in, const char* encoding, const std::string& name,
+                     bool strict, std::string& out)
 {
     UErrorCode error = U_ZERO_ERROR;
     UConverter* from = ucnv_open(encoding, &error);
     UConverter* to = ucnv_open("UTF-8", &error);
     if (U_FAILURE(error))
         fail("%s: unknown encoding '%s'", name.c_str(), encoding);
-    std::string out;
+    if (strict)
+        ucnv_setToUCallBack(from, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    out.clear();
     out.reserve(in.size() + in.size() / 8);
     UChar pivot[1024], *pivot_source = pivot, *pivot_target = pivot;
     const char* source = in.data();
@@ -176,10 +244,23 @@ std::string to_utf8(std::string_view in, const char* encoding, const std::string
         if (error != U_BUFFER_OVERFLOW_ERROR)
             break;
     }
-    if (U_FAILURE(error))
-        fail("%s: cannot convert from %s: %s", name.c_str(), encoding, u_errorName(error));
     ucnv_close(from);
     ucnv_close(to);
+    const bool not_a_character = error == U_ILLEGAL_CHAR_FOUND || error == U_INVALID_CHAR_FOUND ||
+                                 error == U_TRUNCATED_CHAR_FOUND;
+    if (strict && not_a_character)
+        return false;
+    if (U_FAILURE(error))
+        fail("%s: cannot convert from %s: %s", name.c_str(), encoding, u_errorName(error));
+    return true;
+}
+
+}  // namespace
+
+std::string to_utf8(std::string_view in, const char* encoding, const std::string& name)
+{
+    std::string out;
+    convert_to_utf8(in, encoding, name, false, out);
     return out;
 }
 
@@ -290,7 +371,7 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
     // nothing to prepare (a download that failed) is no book: the old
     // output stays
     if (b.empty())
-        fail("%s is empty", name == "-" ? "standard input" : name.c_str());
+        fail("%s is empty", shown_name(name));
     switch (zip_kind_of(b)) {
         case zip_kind::epub:
             text.made = epub_text(b, name);
@@ -329,13 +410,26 @@ void decode_input(std::string_view b, const std::string& name, const char* encod
         else if (from && !*from)
             fail_binary(name);
     }
+    bool multibyte = false;
     if (!from) {
         if (const utf8_scan u = scan_utf8(b); u.valid)
             return take_utf8(b, u.lone_cr, text);
-        from = mostly_utf8(b) ? "UTF-8" : encoding ? encoding : single_byte_encoding(b);
+        if (mostly_utf8(b)) {
+            from = "UTF-8";
+        } else if (encoding) {
+            from = encoding;
+        } else {
+            const found_encoding found = encoding_by_bytes(b, name);
+            from = found.name;
+            multibyte = found.multibyte;
+        }
     }
     text.marked_up = false;
-    text.made = to_utf8(b.substr(skip), from, name);
+    // a multibyte encoding is the detector's guess, taken only where every
+    // byte is its character: a wrong guess would be mojibake
+    if (!convert_to_utf8(b.substr(skip), from, name, multibyte, text.made))
+        fail("%s: looks like %s, but not every byte of it reads as %s: name its encoding with -f",
+             shown_name(name), from, from);
     to_lf(text.made);
     text.utf8 = text.made;
 }

@@ -61,17 +61,72 @@ void silence_libxml()
     xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
 }
 
+// An href (of the package, or of a chapter's link) relative to the folder
+// base_dir, as a path in the zip: %XX decoded, a fragment dropped, "." and
+// ".." resolved.
+std::string resolve(const std::string& base_dir, const std::string& href)
+{
+    std::string decoded;
+    for (size_t k = 0; k < href.size() && href[k] != '#'; k++) {
+        if (href[k] == '%' && k + 2 < href.size() && isxdigit(uint8_t(href[k + 1])) &&
+            isxdigit(uint8_t(href[k + 2]))) {
+            decoded += char(std::stoi(href.substr(k + 1, 2), nullptr, 16));
+            k += 2;
+        } else {
+            decoded += href[k];
+        }
+    }
+    std::vector<std::string> parts;
+    const std::string path = decoded[0] == '/' ? decoded.substr(1) : base_dir + decoded;
+    for (size_t k = 0; k <= path.size();) {
+        size_t end = path.find('/', k);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(k, end - k);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        k = end + 1;
+    }
+    std::string joined;
+    for (const std::string& p : parts)
+        joined += (joined.empty() ? "" : "/") + p;
+    return joined;
+}
+
 // --- HTML to lines ------------------------------------------------------
 
-enum class kind { inline_element, block, heading, line_break, skipped, cell };
+// How an element parts the text: a paragraph and a heading by a blank line
+// before and after, as a browser sets them apart by a margin (a list or a
+// table as a whole too, unless it stands in a list's item); a line (a list
+// item, a table's row) by a line end; a block of no kind of its own (a
+// div, a section) by a line end, until it holds a block or a line break,
+// which make it a paragraph: a stanza, a group of a poem's lines. A cell's
+// text is set apart from its row's by a space.
+enum class kind {
+    inline_element,
+    block,
+    paragraph,
+    list,
+    line,
+    heading,
+    line_break,
+    skipped,
+    cell
+};
 
 kind kind_of(const xmlChar* element)
 {
-    static const char* const blocks[] = {
-        "address", "article", "aside", "blockquote", "body",       "caption", "center", "dd",
-        "div",     "dl",      "dt",    "fieldset",   "figcaption", "figure",  "footer", "form",
-        "header",  "hr",      "li",    "main",       "nav",        "ol",      "p",      "pre",
-        "section", "table",   "tbody", "tfoot",      "thead",      "tr",      "ul"};
+    static const char* const blocks[] = {"article", "aside", "body",   "center", "div", "fieldset",
+                                         "footer",  "form",  "header", "main",   "nav", "section"};
+    static const char* const paragraphs[] = {"address", "blockquote", "figure", "hr",
+                                             "p",       "pre",        "table"};
+    static const char* const lists[] = {"dl", "ol", "ul"};
+    static const char* const lines[] = {"caption", "dd",    "dt",    "figcaption", "li",
+                                        "tbody",   "tfoot", "thead", "tr"};
     static const char* const skipped[] = {"head", "script", "style", "template", "noscript"};
     const char* name = reinterpret_cast<const char*>(element);
     if (ascii_lower(name[0]) == 'h' && name[1] >= '1' && name[1] <= '6' && !name[2])
@@ -80,34 +135,56 @@ kind kind_of(const xmlChar* element)
         return kind::line_break;
     if (same_ignoring_case(name, "td") || same_ignoring_case(name, "th"))
         return kind::cell;
-    for (const char* s : skipped)
-        if (same_ignoring_case(name, s))
-            return kind::skipped;
-    for (const char* b : blocks)
-        if (same_ignoring_case(name, b))
-            return kind::block;
-    return kind::inline_element;
+    const auto among = [&](const auto& names) {
+        for (const char* n : names)
+            if (same_ignoring_case(name, n))
+                return true;
+        return false;
+    };
+    return among(skipped)      ? kind::skipped
+           : among(blocks)     ? kind::block
+           : among(paragraphs) ? kind::paragraph
+           : among(lists)      ? kind::list
+           : among(lines)      ? kind::line
+                               : kind::inline_element;
 }
 
 // The text as it is collected: HTML's own white-space rule (every run is
 // one space, none at a line's start or end), except inside <pre>.
 struct collector {
     std::string out;
-    bool space = false;  // a space is due before the next character
+    bool space = false;       // a space is due before the next character
+    bool pre_starts = false;  // a <pre> has started, and none of its text yet
+    char closing = 0;         // a bracket to drop if the text goes on with it
+    size_t written = 0;       // the characters written, other than white space
+    size_t picture = 0;       // that count after the last picture, plus 1; 0 before any
+    // The marks of the links to a note (a link to an anchor, in a few
+    // characters), by their own anchors, each as "document#id".
+    std::unordered_map<std::string, std::string> marks;
 
     bool at_line_start() const { return out.empty() || out.back() == '\n'; }
+    bool after_picture() const { return picture == written + 1; }
     void end_line()
     {
         space = false;
         if (!at_line_start())
             out += '\n';
     }
-    // A blank line, as around a heading; none at the very start.
+    // A blank line, as around a paragraph; none at the very start.
     void blank_line()
     {
         end_line();
         if (!out.empty() && !(out.size() >= 2 && out[out.size() - 2] == '\n'))
             out += '\n';
+    }
+    // The text, ending in one line end: no blank line after the last
+    // paragraph.
+    std::string&& lines()
+    {
+        end_line();
+        while (out.size() >= 2 && out[out.size() - 2] == '\n')
+            out.pop_back();
+        return std::move(out);
     }
     void text(std::string_view s, bool pre)
     {
@@ -115,10 +192,25 @@ struct collector {
             const char c = s[k];
             if (c == '\0')
                 continue;
+            // a line end just after <pre> is not its text's, as HTML has it
+            if (pre_starts && pre &&
+                (c == '\n' || (c == '\r' && k + 1 < s.size() && s[k + 1] == '\n'))) {
+                pre_starts = c == '\r';
+                continue;
+            }
+            pre_starts = false;
+            const bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+            if (closing && !white) {
+                const bool dropped = c == closing;
+                closing = 0;
+                if (dropped)
+                    continue;
+            }
+            written += !white;
             if (pre) {
                 if (c != '\r' || k + 1 == s.size() || s[k + 1] != '\n')
                     out += c == '\r' ? '\n' : c;
-            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            } else if (white) {
                 space = !at_line_start();
             } else {
                 if (space)
@@ -128,30 +220,246 @@ struct collector {
             }
         }
     }
+    // Takes the text from `from` to `to` back out, and of the line ends that
+    // then meet, what would make more than a blank line (or any at the very
+    // start); how many bytes went.
+    size_t take_out(size_t from, size_t to)
+    {
+        out.erase(from, to - from);
+        size_t before = 0, after = 0;
+        while (before < from && out[from - 1 - before] == '\n')
+            before++;
+        while (from + after < out.size() && out[from + after] == '\n')
+            after++;
+        const size_t most = before == from ? 0 : 2;
+        const size_t extra = before + after > most ? std::min(after, before + after - most) : 0;
+        out.erase(from, extra);
+        return to - from + extra;
+    }
+};
+
+struct open_element {
+    kind k;
+    bool pre;        // a <pre>
+    bool item;       // a list's item: <li>, <dt>, <dd>
+    bool paragraph;  // set apart by blank lines
+    size_t start;    // where its text starts in the collector's
+};
+
+// A link whose text is read: what it leads to and is, and where its text
+// is, which is taken back out when the link is only the HTML edition's way
+// round the book.
+struct link_reading {
+    bool open = false;
+    size_t depth = 0;                  // its place among the open elements
+    std::string target;                // "document#id" for a link to an anchor
+    std::vector<std::string> anchors;  // its own id and name, as "document#id"
+    bool to_picture = false;           // to a picture's file
+    bool after_picture = false;        // right after one, no text between
+    size_t from = 0, to = 0;           // where its text is
+    bool space = false;                // the collector's due space at its start
+    size_t written = 0;                // the collector's count at its end
 };
 
 // The parser's events as the text: each element's kind decides its line
 // breaks on the way in and out. Read as events, no tree is built: the
-// memory is the text's and one byte for each open element.
+// memory is the text's and a few bytes for each open element.
 struct html_reader {
     collector& c;
     htmlParserCtxtPtr parser;
-    std::vector<std::pair<kind, bool>> open;  // each open element's kind, and whether it is <pre>
-    int skipped = 0;                          // open elements whose text is dropped
-    int pre = 0;                              // open <pre> elements
+    std::string document;  // its path in the EPUB ("" for an HTML file), for its links
+    std::vector<open_element> open;
+    std::vector<size_t> blocks;  // the open elements that part the text, innermost last
+    int skipped = 0;             // open elements whose text is dropped
+    int pre = 0;                 // open <pre> elements
+    int items = 0;               // open list items
     bool too_deep = false;
+    link_reading link;          // the open one
+    link_reading picture_link;  // the last to a picture's file, while no text follows it
 };
 
 // Nested deeper than this, a document is refused: libxml2 looks through
 // every open element for each end tag that closes none.
 constexpr size_t MAX_DEPTH = 1024;
 
-void element_starts(void* context, const xmlChar* name, const xmlChar**)
+// The places kept in the collector's text, once bytes from `at` on have
+// been put in (delta) or taken out (-delta): the open blocks' starts (the
+// innermost last, the only ones that can lie beyond), and the links'.
+void shift(html_reader& r, size_t at, ptrdiff_t delta)
+{
+    const auto moved = [&](size_t& place) {
+        if (place >= at)
+            place =
+                delta < 0 && place - at < size_t(-delta) ? at : size_t(ptrdiff_t(place) + delta);
+    };
+    for (size_t k = r.blocks.size(); k > 0 && r.open[r.blocks[k - 1]].start >= at; k--)
+        moved(r.open[r.blocks[k - 1]].start);
+    for (link_reading* l : {&r.link, &r.picture_link}) {
+        moved(l->from);
+        moved(l->to);
+    }
+}
+
+// The innermost open block of no kind of its own holds a block or a line
+// break: it is a paragraph, and its text so far goes after a blank line.
+void make_paragraph(html_reader& r)
+{
+    if (r.blocks.empty())
+        return;
+    open_element& e = r.open[r.blocks.back()];
+    if (e.k != kind::block || e.paragraph)
+        return;
+    e.paragraph = true;
+    collector& c = r.c;
+    if (e.start >= c.out.size()) {
+        c.blank_line();
+        return;
+    }
+    // its start is a line's (after a line end, or the text's very start)
+    if (e.start > 0 && !(e.start >= 2 && c.out[e.start - 2] == '\n')) {
+        const size_t at = e.start;
+        c.out.insert(at, 1, '\n');
+        shift(r, at, 1);
+        e.start = at + 1;
+    }
+}
+
+std::string attribute_of(const xmlChar** attributes, const char* name)
+{
+    for (const xmlChar** a = attributes; a && a[0]; a += 2)
+        if (same_ignoring_case(reinterpret_cast<const char*>(a[0]), name))
+            return a[1] ? reinterpret_cast<const char*>(a[1]) : "";
+    return "";
+}
+
+// Whether an href names a picture's file, by its extension.
+bool picture_file(const std::string& href)
+{
+    const std::string path = lower_ascii(href.substr(0, href.find_first_of("?#")));
+    for (const char* ending :
+         {".jpg", ".jpeg", ".png", ".gif", ".svg", ".webp", ".bmp", ".tif", ".tiff"})
+        if (path.size() > strlen(ending) && path.ends_with(ending))
+            return true;
+    return false;
+}
+
+void link_starts(html_reader& r, const xmlChar** attributes)
+{
+    link_reading& l = r.link;
+    const std::string href = attribute_of(attributes, "href");
+    l = {};
+    l.open = true;
+    l.depth = r.open.size() - 1;
+    l.from = r.c.out.size();
+    l.space = r.c.space;
+    l.to_picture = picture_file(href);
+    l.after_picture = r.c.after_picture();
+    const size_t hash = href.find('#');
+    if (hash == std::string::npos || hash + 1 == href.size())
+        return;
+    const std::string folder = r.document.substr(0, r.document.rfind('/') + 1);
+    l.target = (hash == 0 ? r.document : resolve(folder, href.substr(0, hash))) + href.substr(hash);
+    for (const char* anchor : {"id", "name"})
+        if (const std::string a = attribute_of(attributes, anchor); !a.empty())
+            l.anchors.push_back(r.document + "#" + a);
+}
+
+// A link's text without its spaces and brackets: how a note's mark is
+// compared, "[1]" being "1".
+std::string bare(std::string_view text)
+{
+    std::string s;
+    for (char c : text)
+        if (!strchr(" ()[]{}", c))
+            s += c;
+    return s;
+}
+
+// Whether a link's bare text is a note's mark: a few characters, numbers,
+// letters or signs ("12", "a", "*", "†").
+bool mark(const std::string& bare_text)
+{
+    size_t characters = 0;
+    for (char c : bare_text)
+        characters += (uint8_t(c) & 0xC0) != 0x80;
+    return characters > 0 && characters <= 4;
+}
+
+// A link's text taken out, and an opening bracket just before it, whose
+// closing one is then dropped after it.
+void take_out_link(html_reader& r, const link_reading& l)
+{
+    collector& c = r.c;
+    if (l.from > l.to || l.to > c.out.size())
+        return;
+    const bool last = l.to == c.out.size();
+    shift(r, l.from, -ptrdiff_t(c.take_out(l.from, l.to)));
+    if (!last)
+        return;
+    c.space = l.space;
+    size_t end = c.out.size();
+    while (end > 0 && c.out[end - 1] == ' ')
+        end--;
+    if (end > 0 && (c.out[end - 1] == '(' || c.out[end - 1] == '[')) {
+        c.closing = c.out[end - 1] == '(' ? ')' : ']';
+        end--;
+        while (end > 0 && c.out[end - 1] == ' ')
+            end--;
+        c.out.resize(end);
+        c.space = !c.at_line_start();
+    }
+}
+
+// Its text goes where it is the HTML edition's and not the book's: a link
+// to a picture's file beside the picture, with no text between ("Enlarge",
+// after it here, before it at the picture), and a link back to the link
+// that leads to a note, whose text is not that link's mark ("return",
+// "↩"): a label that repeats the mark ("[1]") is the note's own, and stays.
+void link_ends(html_reader& r)
+{
+    link_reading& l = r.link;
+    collector& c = r.c;
+    l.open = false;
+    l.to = c.out.size();
+    l.written = c.written;
+    bool furniture = l.to_picture && l.after_picture;
+    if (!l.target.empty()) {
+        const std::string text = bare(std::string_view(c.out).substr(l.from));
+        if (const auto m = c.marks.find(l.target); m != c.marks.end())
+            furniture |= text != m->second;
+        if (mark(text))
+            for (const std::string& anchor : l.anchors)
+                c.marks.emplace(anchor, text);
+    }
+    if (furniture)
+        take_out_link(r, l);
+    else if (l.to_picture)
+        r.picture_link = l;
+}
+
+// A picture: the link to its file just before it, with no text between,
+// goes.
+void picture_starts(html_reader& r)
+{
+    collector& c = r.c;
+    if (r.picture_link.to_picture && r.picture_link.written == c.written)
+        take_out_link(r, r.picture_link);
+    r.picture_link = {};
+    c.picture = c.written + 1;
+}
+
+void element_starts(void* context, const xmlChar* name, const xmlChar** attributes)
 {
     html_reader& r = *static_cast<html_reader*>(context);
-    const kind k = kind_of(name);
-    const bool is_pre = same_ignoring_case(reinterpret_cast<const char*>(name), "pre");
-    r.open.emplace_back(k, is_pre);
+    kind k = kind_of(name);
+    const char* n = reinterpret_cast<const char*>(name);
+    const bool is_pre = same_ignoring_case(n, "pre");
+    const bool item =
+        same_ignoring_case(n, "li") || same_ignoring_case(n, "dt") || same_ignoring_case(n, "dd");
+    if (k == kind::list && r.items)  // a list inside a list's item goes on with the list
+        k = kind::line;
+    const bool paragraph = k == kind::paragraph || k == kind::list || k == kind::heading;
+    r.open.push_back({k, is_pre, item, paragraph, 0});
     if (r.open.size() > MAX_DEPTH && !r.too_deep) {
         r.too_deep = true;
         xmlStopParser(r.parser);
@@ -162,14 +470,30 @@ void element_starts(void* context, const xmlChar* name, const xmlChar**)
     }
     collector& c = r.c;
     switch (k) {
-        case kind::skipped: r.skipped++; break;
-        case kind::line_break: c.out += '\n', c.space = false; break;
-        case kind::heading: c.blank_line(); break;
-        case kind::block: c.end_line(); break;
-        case kind::cell: c.space = !c.at_line_start(); break;
+        case kind::skipped: r.skipped++; return;
+        case kind::line_break:
+            make_paragraph(r);
+            c.out += '\n', c.space = false;
+            return;
+        case kind::cell: c.space = !c.at_line_start(); return;
         case kind::inline_element: break;
+        default:
+            make_paragraph(r);
+            if (paragraph)
+                c.blank_line();
+            else
+                c.end_line();
+            r.open.back().start = c.out.size();
+            r.blocks.push_back(r.open.size() - 1);
+            break;
     }
     r.pre += is_pre;
+    r.items += item;
+    c.pre_starts |= is_pre;
+    if (same_ignoring_case(n, "img"))
+        picture_starts(r);
+    else if (same_ignoring_case(n, "a") && !r.link.open)
+        link_starts(r, attributes);
 }
 
 void element_ends(void* context, const xmlChar*)
@@ -177,18 +501,24 @@ void element_ends(void* context, const xmlChar*)
     html_reader& r = *static_cast<html_reader*>(context);
     if (r.open.empty())
         return;
-    const auto [k, is_pre] = r.open.back();
+    const open_element e = r.open.back();
     r.open.pop_back();
-    if (k == kind::skipped) {
+    if (e.k == kind::skipped) {
         r.skipped--;
         return;
     }
-    if (r.skipped)
+    if (r.skipped || e.k == kind::line_break || e.k == kind::cell)
         return;
-    r.pre -= is_pre;
-    if (k == kind::heading)
+    r.pre -= e.pre;
+    r.items -= e.item;
+    if (r.link.open && r.link.depth == r.open.size())
+        link_ends(r);
+    if (e.k == kind::inline_element)
+        return;
+    r.blocks.pop_back();
+    if (e.paragraph)
         r.c.blank_line();
-    else if (k == kind::block)
+    else
         r.c.end_line();
 }
 
@@ -272,8 +602,8 @@ bool looks_like_html(std::string_view bytes)
 // bad byte or two among them too), else the given one, else Windows-1252. ICU converts it
 // (libxml2's own converters give up at a byte the encoding leaves undefined, or go on in Latin-1
 // after a bad UTF-8 byte); what it cannot convert is U+FFFD, which ends as "?".
-void html_into(std::string_view document, const std::string& name, const char* encoding, bool xhtml,
-               collector& c)
+void html_into(std::string_view document, const std::string& name, const std::string& path,
+               const char* encoding, bool xhtml, collector& c)
 {
     std::string from = declared_encoding(document, xhtml);
     if (from.empty())
@@ -295,7 +625,7 @@ void html_into(std::string_view document, const std::string& name, const char* e
     htmlParserCtxtPtr parser = htmlCreateMemoryParserCtxt(utf8.data(), int(utf8.size()));
     if (!parser)
         fail("%s: cannot read it as HTML", name.c_str());
-    html_reader reader{c, parser, {}, 0, 0, false};
+    html_reader reader{c, parser, path, {}, {}, 0, 0, 0, false, {}, {}};
     htmlSAXHandler events = {};
     events.startElement = element_starts;
     events.endElement = element_ends;
@@ -320,8 +650,8 @@ std::string html_text(std::string_view document, const std::string& name, const 
 {
     collector c;
     const std::string lower = lower_ascii(name);
-    html_into(document, name, encoding, lower.size() > 6 && lower.ends_with(".xhtml"), c);
-    return std::move(c.out);
+    html_into(document, name, "", encoding, lower.size() > 6 && lower.ends_with(".xhtml"), c);
+    return c.lines();
 }
 
 // --- EPUB ---------------------------------------------------------------
@@ -478,41 +808,6 @@ const xmlNode* find_element(const xmlNode* root, const char* name)
     return nullptr;
 }
 
-// An href of the package, relative to the package's folder, as a path in
-// the zip: %XX decoded, a fragment dropped, "." and ".." resolved.
-std::string resolve(const std::string& base_dir, const std::string& href)
-{
-    std::string decoded;
-    for (size_t k = 0; k < href.size() && href[k] != '#'; k++) {
-        if (href[k] == '%' && k + 2 < href.size() && isxdigit(uint8_t(href[k + 1])) &&
-            isxdigit(uint8_t(href[k + 2]))) {
-            decoded += char(std::stoi(href.substr(k + 1, 2), nullptr, 16));
-            k += 2;
-        } else {
-            decoded += href[k];
-        }
-    }
-    std::vector<std::string> parts;
-    const std::string path = decoded[0] == '/' ? decoded.substr(1) : base_dir + decoded;
-    for (size_t k = 0; k <= path.size();) {
-        size_t end = path.find('/', k);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string part = path.substr(k, end - k);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        k = end + 1;
-    }
-    std::string joined;
-    for (const std::string& p : parts)
-        joined += (joined.empty() ? "" : "/") + p;
-    return joined;
-}
-
 bool has_token(const std::string& list, const char* token)
 {
     size_t k = 0;
@@ -650,11 +945,11 @@ std::string epub_text(std::string_view bytes, const std::string& name)
         if (!member(a, path, &document))
             fail("%s: its spine names %s, which it does not hold", name.c_str(), path.c_str());
         c.blank_line();
-        html_into(document, name + ": " + path, nullptr, kind == chapter::xhtml, c);
+        html_into(document, name + ": " + path, path, nullptr, kind == chapter::xhtml, c);
     }
     xmlFreeDoc(package);
     unzClose(a.zip);
     if (c.out.find_first_not_of(" \n") == std::string::npos)
         fail("%s: its spine gives no text", name.c_str());
-    return std::move(c.out);
+    return c.lines();
 }

@@ -1,6 +1,6 @@
 // Books in markup: the text of an HTML document, and of an EPUB's spine in
-// reading order, as UTF-8 lines: a paragraph to a line, a blank line
-// around each heading.
+// reading order, as UTF-8 lines: a paragraph to a line, parted from the
+// next by a blank line.
 #pragma once
 
 #include <string>

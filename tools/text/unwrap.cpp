@@ -197,6 +197,7 @@ std::string_view indentation(const line& l) { return {l.text.data() - l.lead, si
 struct block_writer {
     text_evidence e;
     reading r;
+    bool marked_up = false;  // from markup, whose lines are as meant: a <pre>'s keep their spaces
     std::vector<line> lines;
     std::vector<line_plan> plan;
 
@@ -204,7 +205,9 @@ struct block_writer {
     // without its indentation) or as a line kept as it is.
     void put(writer& out)
     {
-        const bool prose = judge_block(lines, e, r, plan);
+        if (marked_up)
+            plan.assign(lines.size(), {meet::line, false});
+        const bool prose = !marked_up && judge_block(lines, e, r, plan);
         for (size_t from = 0, k = 1; k <= lines.size(); k++) {
             if (k < lines.size() && plan[k].follows == meet::join)
                 continue;
@@ -247,6 +250,7 @@ void unwrap(std::string_view text, unwrap_mode mode, encoder& e,
     block_writer block;
     if (mode == unwrap_mode::judge)
         block.e = read_evidence(text);
+    block.marked_up = mode == unwrap_mode::paragraphs;
     start_reading(block.r, block.e);
     bool blank_due = false;  // one blank line between blocks, however many there were
     for_each_line(text, [&](const raw_line& raw) {

@@ -11,7 +11,7 @@
 
 enum class unwrap_mode {
     judge,       // plain text: find out what was wrapped
-    paragraphs,  // from markup: every line is a paragraph already
+    paragraphs,  // from markup: its lines and blank lines are as meant
     keep,        // -l: every line as it is
 };
 

@@ -145,6 +145,16 @@ size_t raw_text_end(const std::string& page, size_t from, const std::string& nam
     return page.size();
 }
 
+// Whether the page holds "<!" that is not its DOCTYPE: a comment, a CDATA
+// section or what HTML calls a bogus comment.
+bool bogus_or_comment(const std::string& page)
+{
+    for (size_t k = page.find("<!"); k != std::string::npos; k = page.find("<!", k + 2))
+        if (!starts_ignoring_case(std::string_view(page).substr(k + 2), "doctype"))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::string encoding_of_label(const std::string& label)
@@ -160,8 +170,7 @@ std::string encoding_of_label(const std::string& label)
 
 void as_browsers_read(std::string& page)
 {
-    if (page.find("&#") == std::string::npos && page.find("<!--") == std::string::npos &&
-        page.find("<![CDATA[") == std::string::npos)
+    if (page.find("&#") == std::string::npos && !bogus_or_comment(page))
         return;
     std::string out;
     out.reserve(page.size());
@@ -190,7 +199,16 @@ void as_browsers_read(std::string& page)
             k = cdata_text(page, k, out);
             continue;
         }
-        // a tag, or the markup that starts with "<!" or "<?", as it is
+        // "<!" that opens neither a comment nor a DOCTYPE is a bogus comment
+        // to HTML, ended by the next ">": Word's <![if !supportFootnotes]>
+        // and <![endif]>, around what browsers show, which libxml2 wrote
+        // into the book
+        if (page.compare(k, 2, "<!") == 0 &&
+            !starts_ignoring_case(std::string_view(page).substr(k + 2), "doctype")) {
+            k = std::min(page.find('>', k), page.size() - 1) + 1;
+            continue;
+        }
+        // a tag, a DOCTYPE or the markup that starts with "<?", as it is
         const char after = k + 1 < page.size() ? page[k + 1] : '\0';
         if (!ascii_letter(after) && after != '/' && after != '!' && after != '?') {
             out += '<';

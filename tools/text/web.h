@@ -16,7 +16,8 @@ std::string encoding_of_label(const std::string& label);
 // The page, in UTF-8, rewritten where libxml2 would read it otherwise than
 // a browser: a character reference from &#128; to &#159; is Windows-1252's
 // character (&#146; is U+2019), as browsers take it; a comment ends where
-// HTML ends it (<!-->, <!--->, --!>) and goes; a CDATA section's text is
-// text. Tags, and the text of scripts and styles, are passed over as they
-// are.
+// HTML ends it (<!-->, <!--->, --!>) and goes, as does any other "<!" than
+// a DOCTYPE, to the next ">" (Word's <![if !supportFootnotes]>); a CDATA
+// section's text is text. Tags, and the text of scripts and styles, are
+// passed over as they are.
 void as_browsers_read(std::string& page);
